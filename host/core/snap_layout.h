@@ -1,0 +1,46 @@
+// Snap layout: the geometry of snapping, and nothing else.
+//
+// snap_layout() turns a snap action, one monitor's work area and the snap gap
+// into a target: maximize, place at a rectangle, or leave the window alone.
+// It touches no OS, keeps no state and allocates nothing. The fourteen actions
+// are one table in snap_layout.cpp; start reading there.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace qm {
+
+// One monitor's work rectangle; right and bottom lie one past the last pixel.
+struct WorkArea {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+    friend bool operator==(const WorkArea&, const WorkArea&) = default;
+};
+
+// Where a window goes: its outer rectangle, never clamped.
+struct SnapRect {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    friend bool operator==(const SnapRect&, const SnapRect&) = default;
+};
+
+enum class SnapKind : std::uint8_t { Unrecognized, Maximize, Place };
+
+// `rect` means something only when kind is Place (it is all zero otherwise).
+struct SnapTarget {
+    SnapKind kind = SnapKind::Unrecognized;
+    SnapRect rect{};
+    friend bool operator==(const SnapTarget&, const SnapTarget&) = default;
+};
+
+// Total: every action, work area and gap gives one of the three kinds. Sums,
+// differences and the doubled width wrap around in 32 bits (defined here, by
+// going through unsigned arithmetic); divisions truncate toward zero.
+SnapTarget snap_layout(std::string_view action, WorkArea area, std::int32_t gap) noexcept;
+
+}  // namespace qm
