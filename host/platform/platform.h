@@ -1,0 +1,19 @@
+// The desktop behind the command handler: make_window_control() gives the
+// window control of the OS this program is built for (user32 on Windows,
+// libwnck + GDK on X11). The shells call it once at start-up.
+//
+// Start reading at win32/user32_window_control.h (the product's own backend)
+// or x11/x11_window_control.h.
+#pragma once
+
+#include <memory>
+
+#include "window_control.h"
+
+namespace qm {
+
+// On X11 GDK must already be initialised (gtk_init or gdk_init) on the calling
+// thread, and the returned object used on that thread only.
+std::unique_ptr<WindowControl> make_window_control();
+
+}  // namespace qm
