@@ -39,9 +39,11 @@ constexpr std::string_view bridge_js = R"JS((function () {
     if (wk && typeof wk.postMessage === 'function') {
       var post = wk.postMessage.bind(wk);
       return function (id, text) {
+        // The reply belongs to this message whatever id it names.
         post(text).then(function (reply_text) {
-          settle(JSON.parse(reply_text));
-        }, function (error) { fail(id, error); });
+          var reply = JSON.parse(reply_text);
+          settle({ id: id, ok: reply.ok, value: reply.value });
+        }).catch(function (error) { fail(id, error); });
       };
     }
     var wv = window.chrome && window.chrome.webview;

@@ -1,0 +1,213 @@
+// The native half of the page bridge: see bridge.h for the message format.
+// Everything here is portable; the shells only move text in and out.
+#include "bridge.h"
+
+#include <array>
+#include <utility>
+
+namespace qm {
+namespace {
+
+// Replies must always be valid JSON text, even if a value carried bytes that
+// are not UTF-8 (a title read lossily is, but nothing else promises it).
+std::string dump_json(const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::optional<std::uint64_t> message_id(const Json& message) {
+    if (!message.is_object()) return std::nullopt;
+    const auto id = message.find("id");
+    if (id == message.end() || !id->is_number_unsigned()) return std::nullopt;
+    const auto value = id->get<std::uint64_t>();
+    if (value == 0) return std::nullopt;
+    return value;
+}
+
+int hex_value(char c) noexcept {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+int base64_value(char c) noexcept {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+}
+
+char ascii_lower(char c) noexcept {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool is_scheme_char(char c, bool first) noexcept {
+    const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (first) return alpha;
+    return alpha || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
+
+void answer(const std::function<void(std::string)>& reply, std::uint64_t id, bool ok,
+            const Json& value) {
+    reply(bridge_reply(id, ok, value));
+}
+
+// The link opener's command: {"url": "..."}; the scope is checked here again,
+// natively, whatever the page script decided.
+void run_open_url(const BridgeEndpoints& endpoints, const CommandArgs& args, Responder& responder) {
+    const Json* object = std::get_if<Json>(&args);
+    const Json* url = nullptr;
+    if (object != nullptr && object->is_object()) {
+        const auto found = object->find("url");
+        if (found != object->end() && found->is_string()) url = &*found;
+    }
+    if (url == nullptr) {
+        responder.reject("invalid args `url` for command `open_url`: expected a string");
+        return;
+    }
+    const auto& text = url->get_ref<const std::string&>();
+    if (!endpoints.url_allowed || !endpoints.url_allowed(text)) {
+        responder.reject("Not allowed to open url " + text);
+        return;
+    }
+    if (!endpoints.open_url(text)) {
+        responder.reject("Failed to open url " + text);
+        return;
+    }
+    responder.resolve(nullptr);
+}
+
+}  // namespace
+
+std::variant<BridgeMessage, BridgeMessageError> parse_bridge_message(std::string_view text) {
+    const Json message = Json::parse(text, nullptr, false);
+    const auto id = message_id(message);
+    if (!id) return BridgeMessageError{0, "malformed bridge message"};
+    const auto cmd = message.find("cmd");
+    if (cmd == message.end() || !cmd->is_string()) {
+        return BridgeMessageError{*id, "malformed bridge message: no command name"};
+    }
+    BridgeMessage parsed{*id, cmd->get<std::string>(), Json::object()};
+    if (const auto body = message.find("body"); body != message.end()) {
+        auto bytes =
+            body->is_string() ? decode_base64(body->get_ref<const std::string&>()) : std::nullopt;
+        if (!bytes) return BridgeMessageError{*id, "malformed bridge message: body is not base64"};
+        parsed.args = RawBody{std::move(*bytes)};
+    } else if (const auto args = message.find("args"); args != message.end()) {
+        parsed.args = *args;
+    }
+    return parsed;
+}
+
+std::string bridge_reply(std::uint64_t id, bool ok, const Json& value) {
+    return dump_json(Json{{"id", id}, {"ok", ok}, {"value", value}});
+}
+
+std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
+    if (text.size() % 4 != 0) return std::nullopt;
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(text.size() / 4 * 3);
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        const bool last = i + 4 == text.size();
+        std::array<int, 4> v{};
+        int padding = 0;
+        for (std::size_t k = 0; k < 4; ++k) {
+            const char c = text[i + k];
+            if (c == '=' && last && k >= 2) {
+                ++padding;
+                v[k] = 0;
+                continue;
+            }
+            if (padding > 0) return std::nullopt;  // data after '='
+            v[k] = base64_value(c);
+            if (v[k] < 0) return std::nullopt;
+        }
+        const auto group =
+            (static_cast<std::uint32_t>(v[0]) << 18) | (static_cast<std::uint32_t>(v[1]) << 12) |
+            (static_cast<std::uint32_t>(v[2]) << 6) | static_cast<std::uint32_t>(v[3]);
+        bytes.push_back(static_cast<std::uint8_t>(group >> 16));
+        if (padding < 2) bytes.push_back(static_cast<std::uint8_t>((group >> 8) & 0xFF));
+        if (padding < 1) bytes.push_back(static_cast<std::uint8_t>(group & 0xFF));
+    }
+    return bytes;
+}
+
+std::string url_origin(std::string_view url) {
+    std::size_t colon = 0;
+    while (colon < url.size() && is_scheme_char(url[colon], colon == 0)) ++colon;
+    if (colon == 0 || colon >= url.size() || url[colon] != ':') return {};
+    if (url.substr(colon + 1, 2) != "//") return {};
+    const std::size_t start = colon + 3;
+    const std::size_t end = url.find_first_of("/?#", start);
+    std::string_view authority =
+        url.substr(start, end == std::string_view::npos ? url.npos : end - start);
+    if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
+        authority.remove_prefix(at + 1);
+    }
+    if (authority.empty()) return {};
+    std::string origin;
+    origin.reserve(colon + 3 + authority.size());
+    for (char c : url.substr(0, colon)) origin.push_back(ascii_lower(c));
+    origin.append("://");
+    for (char c : authority) origin.push_back(ascii_lower(c));
+    return origin;
+}
+
+std::optional<std::string> asset_key_for_path(std::string_view path) {
+    path = path.substr(0, path.find_first_of("?#"));
+    std::string decoded;
+    decoded.reserve(path.size());
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (path[i] != '%') {
+            decoded.push_back(path[i]);
+            continue;
+        }
+        if (i + 2 >= path.size()) return std::nullopt;
+        const int high = hex_value(path[i + 1]);
+        const int low = hex_value(path[i + 2]);
+        if (high < 0 || low < 0 || (high == 0 && low == 0)) return std::nullopt;
+        decoded.push_back(static_cast<char>(high * 16 + low));
+        i += 2;
+    }
+    const auto first = decoded.find_first_not_of('/');
+    if (first == std::string::npos) return std::string("/index.html");
+    return "/" + decoded.substr(first);
+}
+
+void route_bridge_message(const BridgeEndpoints& endpoints, std::string_view sender_url,
+                          std::string_view text, const std::function<void(std::string)>& reply) {
+    // The origin is checked before the message is even read: a foreign page
+    // learns nothing from us but the refusal.
+    const bool trusted =
+        !endpoints.app_origin.empty() && url_origin(sender_url) == endpoints.app_origin;
+    auto parsed = parse_bridge_message(text);
+    if (auto* error = std::get_if<BridgeMessageError>(&parsed)) {
+        if (error->id != 0) {
+            answer(reply, error->id, false,
+                   trusted ? error->text : std::string(foreign_origin_text));
+        }
+        return;
+    }
+    auto& message = std::get<BridgeMessage>(parsed);
+    if (!trusted) {
+        answer(reply, message.id, false, std::string(foreign_origin_text));
+        return;
+    }
+    const std::uint64_t id = message.id;
+    CommandCall call{
+        std::move(message.cmd), std::move(message.args),
+        Responder([reply, id](bool ok, const Json& value) { answer(reply, id, ok, value); })};
+    if (endpoints.open_url && call.name == open_url_command) {
+        run_open_url(endpoints, call.args, call.responder);
+        return;
+    }
+    if (!endpoints.handler) {
+        call.responder.reject(not_found_text(call.name));
+        return;
+    }
+    dispatch_call(endpoints.handler, std::move(call));
+}
+
+}  // namespace qm

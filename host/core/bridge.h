@@ -1,0 +1,90 @@
+// The native half of the page bridge, shared by every shell: the message
+// format page -> native and native -> page, the routing of one message to
+// the link opener or the command handler, the app origin check, and the
+// mapping of a request path to an asset key.
+//
+// Start at route_bridge_message(). The page half is bridge_scripts.cpp.
+//
+// Messages (both directions are JSON text, never script text):
+//   page -> native  {"id": N, "cmd": "name", "args": {...}}     JSON arguments
+//                   {"id": N, "cmd": "name", "body": "base64"}  raw byte body
+//   native -> page  {"id": N, "ok": true,  "value": <result>}
+//                   {"id": N, "ok": false, "value": <error>}
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "command_call.h"
+
+namespace qm {
+
+// Name of the script message handler / message channel the bridge posts to.
+inline constexpr std::string_view bridge_channel = "quiltmark";
+
+// The link opener's own command. The ':' keeps it apart from every command
+// name the program's handler could ever declare.
+inline constexpr std::string_view open_url_command = "shell:open_url";
+
+struct BridgeMessage {
+    std::uint64_t id = 0;
+    std::string cmd;
+    CommandArgs args;
+};
+
+// A message that could not be read; `id` is set when the message carried one
+// (so the page's call can still be rejected) and 0 otherwise.
+struct BridgeMessageError {
+    std::uint64_t id = 0;
+    std::string text;
+};
+
+std::variant<BridgeMessage, BridgeMessageError> parse_bridge_message(std::string_view text);
+
+// The reply text for one settled call.
+std::string bridge_reply(std::uint64_t id, bool ok, const Json& value);
+
+// Standard Base64 with padding; nothing on any other input.
+std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text);
+
+// "scheme://host[:port]" with scheme and host in lower case, or "" when the
+// URL has no authority (about:blank, data:, a malformed text). Only used to
+// compare a page's address with the app's own origin.
+std::string url_origin(std::string_view url);
+
+// Request path -> asset key: query and fragment dropped, percent-escapes
+// decoded, exactly one leading "/"; the root is "/index.html". Nothing when
+// an escape is malformed or decodes to a NUL byte.
+std::optional<std::string> asset_key_for_path(std::string_view path);
+
+// What a shell plugs into the router.
+struct BridgeEndpoints {
+    // The app's own origin, as url_origin() writes it.
+    std::string app_origin;
+    // The program's command handler (may be empty: every call is then not found).
+    CommandHandlerFn handler;
+    // The link opener, or empty when none is registered. Called only for URLs
+    // that passed `url_allowed`; returns whether the system accepted the URL.
+    std::function<bool(std::string_view url)> open_url;
+    std::function<bool(std::string_view url)> url_allowed;
+};
+
+// Handles one message from a page at `sender_url`: calls from any page not of
+// the app's origin are rejected before anything runs; the link opener's
+// command goes to open_url after the scope check; everything else to the
+// handler, and a name nobody handles is rejected "Command NAME not found".
+// `reply` is called exactly once with the reply text, except for a message so
+// broken it carries no id, which cannot be answered.
+void route_bridge_message(const BridgeEndpoints& endpoints, std::string_view sender_url,
+                          std::string_view text, const std::function<void(std::string)>& reply);
+
+// The rejection text for a call from a page outside the app's origin.
+inline constexpr std::string_view foreign_origin_text =
+    "Quiltmark commands can only be called from the app's own pages";
+
+}  // namespace qm
