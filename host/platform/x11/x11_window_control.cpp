@@ -1,0 +1,162 @@
+// Title read and snap on X11, mirroring the Windows backend step for step:
+// take the active window; "maximize" asks the window manager to maximize it;
+// otherwise find its monitor, compute the rectangle on that monitor's work
+// area and ask the window manager to put the window's frame there.
+//
+// X11 differences, fenced here:
+//  - Every request goes to the window manager, which may still be applying an
+//    earlier one; nothing waits for it, as SetWindowPos's caller does not wait
+//    for a repaint. Tests read the result back once the manager has acted.
+//  - Window managers ignore move/resize requests for maximized windows, so a
+//    maximized window is unmaximized first (Windows needs no such step).
+//  - The window can disappear between any two requests. Xlib's default error
+//    handler would end the process on the BadWindow that follows; every call
+//    runs under GDK's error trap instead, and the error is dropped like a
+//    failed SetWindowPos.
+#include "x11_window_control.h"
+
+#define WNCK_I_KNOW_THIS_IS_UNSTABLE 1
+#include <gdk/gdk.h>
+#include <gdk/gdkx.h>
+#include <libwnck/libwnck.h>
+
+#include <vector>
+
+#include "nearest_monitor.h"
+#include "platform.h"
+#include "snap_layout.h"
+#include "window_title.h"
+
+namespace qm::x11 {
+namespace {
+
+// Errors caused by requests made while this is alive are ignored, also those
+// that the server reports after it is gone (GDK matches them by serial).
+class ErrorTrap {
+  public:
+    explicit ErrorTrap(GdkDisplay* display) : display_(display) {
+        gdk_x11_display_error_trap_push(display_);
+    }
+    ~ErrorTrap() { gdk_x11_display_error_trap_pop_ignored(display_); }
+    ErrorTrap(const ErrorTrap&) = delete;
+    ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+  private:
+    GdkDisplay* display_;
+};
+
+// libwnck learns of changes from X events that the main loop delivers; the
+// forced update reads the current state, so that every call takes the active
+// window anew even when the loop has not run since it changed.
+WnckWindow* active_window(WnckHandle* wnck) {
+    WnckScreen* screen = wnck_handle_get_default_screen(wnck);
+    if (screen == nullptr) return nullptr;
+    wnck_screen_force_update(screen);
+    return wnck_screen_get_active_window(screen);
+}
+
+Box frame_of(WnckWindow* window) {
+    Box box;
+    wnck_window_get_geometry(window, &box.x, &box.y, &box.width, &box.height);
+    return box;
+}
+
+// The work area of the monitor the window is on. With no monitor at all the
+// area stays all zero, as a failed monitor query leaves it on Windows.
+WorkArea work_area_for(GdkDisplay* display, Box window) {
+    std::vector<Box> boxes;
+    std::vector<GdkMonitor*> monitors;
+    const int count = gdk_display_get_n_monitors(display);
+    for (int i = 0; i < count; ++i) {
+        GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+        if (monitor == nullptr) continue;
+        GdkRectangle r;
+        gdk_monitor_get_geometry(monitor, &r);
+        boxes.push_back({r.x, r.y, r.width, r.height});
+        monitors.push_back(monitor);
+    }
+    const auto index = nearest_monitor(boxes, window);
+    if (!index) return {};
+
+    GdkRectangle r;
+    gdk_monitor_get_workarea(monitors[*index], &r);
+    return {r.x, r.y, r.x + r.width, r.y + r.height};
+}
+
+constexpr auto all_of_geometry =
+    static_cast<WnckWindowMoveResizeMask>(WNCK_WINDOW_CHANGE_X | WNCK_WINDOW_CHANGE_Y |
+                                          WNCK_WINDOW_CHANGE_WIDTH | WNCK_WINDOW_CHANGE_HEIGHT);
+
+void place(GdkDisplay* display, WnckWindow* window, const SnapRect& rect) {
+    if (wnck_window_is_maximized_horizontally(window) ||
+        wnck_window_is_maximized_vertically(window)) {
+        wnck_window_unmaximize(window);
+    }
+    // North-west gravity: x and y name the frame's top-left corner, and
+    // libwnck takes the frame off the size, so the whole outer rectangle,
+    // frame included, lands on the target.
+    wnck_window_set_geometry(window, WNCK_WINDOW_GRAVITY_NORTHWEST, all_of_geometry, rect.x, rect.y,
+                             rect.width, rect.height);
+    // SetWindowPos without SWP_NOZORDER or SWP_NOACTIVATE raises and
+    // activates the window; the user's last input time tells the window
+    // manager that this follows a click.
+    wnck_window_activate(window, gdk_x11_display_get_user_time(display));
+}
+
+// Only an X11 display has the windows this works on: under another GDK
+// backend (Wayland) there is no foreground window to read or move.
+GdkDisplay* x11_display() {
+    GdkDisplay* display = gdk_display_get_default();
+    return display != nullptr && GDK_IS_X11_DISPLAY(display) ? display : nullptr;
+}
+
+}  // namespace
+
+X11WindowControl::X11WindowControl()
+    : display_(x11_display()),
+      // A pager's requests count as the user's own: the window manager
+      // applies them without focus-stealing checks, and snapping is the
+      // user's own request.
+      wnck_(wnck_handle_new(WNCK_CLIENT_TYPE_PAGER)) {}
+
+X11WindowControl::~X11WindowControl() {
+    g_object_unref(wnck_);
+}
+
+std::string X11WindowControl::foreground_window_title() {
+    if (display_ == nullptr) return std::string(no_active_window);
+    ErrorTrap trap(display_);
+    WnckWindow* window = active_window(wnck_);
+    // Without a name of its own libwnck makes one up ("Untitled window");
+    // that is not the window's title.
+    if (window == nullptr || !wnck_window_has_name(window)) return std::string(no_active_window);
+    std::string title = cap_window_title(wnck_window_get_name(window));
+    if (title.empty()) return std::string(no_active_window);
+    return title;
+}
+
+void X11WindowControl::snap_foreground_window(std::string_view action, std::int32_t gap) {
+    if (display_ == nullptr) return;
+    ErrorTrap trap(display_);
+    WnckWindow* window = active_window(wnck_);
+    if (window == nullptr) return;
+
+    if (action == "maximize") {
+        wnck_window_maximize(window);
+        return;
+    }
+    const WorkArea area = work_area_for(display_, frame_of(window));
+    const SnapTarget target = snap_layout(action, area, gap);
+    if (target.kind != SnapKind::Place) return;
+    place(display_, window, target.rect);
+}
+
+}  // namespace qm::x11
+
+namespace qm {
+
+std::unique_ptr<WindowControl> make_window_control() {
+    return std::make_unique<x11::X11WindowControl>();
+}
+
+}  // namespace qm
