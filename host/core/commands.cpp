@@ -3,7 +3,9 @@
 
 #include <array>
 #include <charconv>
-#include <system_error>
+#include <cstddef>
+#include <string>
+#include <string_view>
 
 namespace qm {
 namespace {
@@ -23,14 +25,47 @@ std::string invalid_args(std::string_view command, std::string_view key, std::st
 }
 
 // Shortest decimal that reads back to the same double, never with an
-// exponent, and with ".0" when it has no decimal point: 1e2 -> "100.0".
+// exponent, and with ".0" when it has no decimal point: 1e2 -> "100.0",
+// 1e23 -> "100000000000000000000000.0".
+//
+// std::to_chars in fixed notation is not enough: for large values it prints
+// the double's exact integer value (1e23 comes out as 99999999999999991611392)
+// instead of the shortest digits. So the shortest digits are taken from the
+// scientific form and the decimal point is placed by hand.
 std::string describe_float(double value) {
-    std::array<char, 400> buffer{};  // fixed notation of DBL_MAX or of the smallest subnormal fits
-    const auto [end, error] =
-        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
-    std::string text = error == std::errc{} ? std::string(buffer.data(), end) : std::string("NaN");
-    if (text.find_first_not_of("-0123456789") == std::string::npos) text += ".0";
-    return text;
+    std::array<char, 32> sci{};  // "-d.ddddddddddddddddde-308" at most
+    const auto written =
+        std::to_chars(sci.data(), sci.data() + sci.size(), value, std::chars_format::scientific);
+    const std::string_view text(sci.data(), static_cast<std::size_t>(written.ptr - sci.data()));
+    const std::size_t e = text.find('e');
+    if (e == std::string_view::npos) return std::string(text);  // "inf", "nan": not from JSON
+
+    std::string out;
+    std::string_view mantissa = text.substr(0, e);
+    if (mantissa.front() == '-') {
+        out += '-';
+        mantissa.remove_prefix(1);
+    }
+    std::string digits;
+    for (const char c : mantissa) {
+        if (c != '.') digits += c;
+    }
+    int exponent = 0;
+    std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(),
+                    exponent);
+
+    // Digits before the decimal point; zero or less means "0." and zeros first.
+    const int point = exponent + 1;
+    const auto count = static_cast<int>(digits.size());
+    if (point <= 0) {
+        out.append("0.").append(static_cast<std::size_t>(-point), '0').append(digits);
+    } else if (point >= count) {
+        out.append(digits).append(static_cast<std::size_t>(point - count), '0').append(".0");
+    } else {
+        const auto split = static_cast<std::size_t>(point);
+        out.append(digits, 0, split).append(".").append(digits, split);
+    }
+    return out;
 }
 
 void run_get_active_window(WindowControl& windows, CommandCall& call) {
@@ -51,19 +86,26 @@ void run_snap_window(WindowControl& windows, CommandCall& call) {
 
 std::string describe_json_value(const Json& value) {
     switch (value.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return value.get<bool>() ? "boolean `true`" : "boolean `false`";
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::boolean:
+            return value.get<bool>() ? "boolean `true`" : "boolean `false`";
         case Json::value_t::number_integer:
             return "integer `" + std::to_string(value.get<std::int64_t>()) + "`";
         case Json::value_t::number_unsigned:
             return "integer `" + std::to_string(value.get<std::uint64_t>()) + "`";
         case Json::value_t::number_float:
             return "floating point `" + describe_float(value.get<double>()) + "`";
-        case Json::value_t::string: return "string " + value.dump();
-        case Json::value_t::array: return "sequence";
-        case Json::value_t::object: return "map";
-        case Json::value_t::binary: return "byte array";
-        case Json::value_t::discarded: break;
+        case Json::value_t::string:
+            return "string " + value.dump();
+        case Json::value_t::array:
+            return "sequence";
+        case Json::value_t::object:
+            return "map";
+        case Json::value_t::binary:
+            return "byte array";
+        case Json::value_t::discarded:
+            break;
     }
     return "unknown value";
 }

@@ -16,10 +16,18 @@ namespace {
 // Two's-complement arithmetic on int32 without undefined behaviour: the sum is
 // formed in uint32 (which wraps by definition) and converted back, which C++20
 // defines as modulo 2^32.
-constexpr std::int32_t wrap(std::uint32_t v) noexcept { return static_cast<std::int32_t>(v); }
-constexpr std::uint32_t bits(std::int32_t v) noexcept { return static_cast<std::uint32_t>(v); }
-constexpr std::int32_t add(std::int32_t a, std::int32_t b) noexcept { return wrap(bits(a) + bits(b)); }
-constexpr std::int32_t sub(std::int32_t a, std::int32_t b) noexcept { return wrap(bits(a) - bits(b)); }
+constexpr std::int32_t wrap(std::uint32_t v) noexcept {
+    return static_cast<std::int32_t>(v);
+}
+constexpr std::uint32_t bits(std::int32_t v) noexcept {
+    return static_cast<std::uint32_t>(v);
+}
+constexpr std::int32_t add(std::int32_t a, std::int32_t b) noexcept {
+    return wrap(bits(a) + bits(b));
+}
+constexpr std::int32_t sub(std::int32_t a, std::int32_t b) noexcept {
+    return wrap(bits(a) - bits(b));
+}
 
 enum class Span : std::uint8_t {
     whole,
@@ -61,12 +69,22 @@ constexpr std::array<Action, 14> actions{{
 constexpr std::size_t shortest = 8;
 constexpr std::size_t longest = 16;
 
+// The buckets below rely on this order; a new action put in the wrong row
+// would otherwise silently never match.
+constexpr bool sorted_by_length() {
+    for (std::size_t i = 1; i < actions.size(); ++i) {
+        if (actions[i - 1].name.size() > actions[i].name.size()) return false;
+    }
+    return actions.front().name.size() == shortest && actions.back().name.size() == longest;
+}
+static_assert(sorted_by_length());
+
 struct Bucket {
     std::uint8_t first = 0;
     std::uint8_t count = 0;
 };
 
-// bucket_of[len - shortest]: where the actions of that length sit in the table.
+// buckets[len - shortest]: where the actions of that length sit in the table.
 constexpr std::array<Bucket, longest - shortest + 1> buckets = [] {
     std::array<Bucket, longest - shortest + 1> out{};
     for (std::size_t i = 0; i < actions.size(); ++i) {
@@ -98,14 +116,22 @@ Extent extent(Span span, std::int32_t size, std::int32_t half, std::int32_t gap)
     const std::int32_t thirds = size / 3;
     const std::int32_t two_thirds = add(size, size) / 3;  // (2*W)/3, not 2*(W/3)
     switch (span) {
-        case Span::whole: return {0, size};
-        case Span::first_half: return {0, sub(halves, half)};
-        case Span::second_half: return {add(half, halves), sub(halves, half)};
-        case Span::first_third: return {0, sub(thirds, half)};
-        case Span::middle_third: return {add(half, thirds), sub(thirds, gap)};
-        case Span::last_third: return {add(half, two_thirds), sub(thirds, half)};
-        case Span::first_two_thirds: return {0, sub(two_thirds, half)};
-        case Span::last_two_thirds: return {add(half, thirds), sub(two_thirds, half)};
+        case Span::whole:
+            return {0, size};
+        case Span::first_half:
+            return {0, sub(halves, half)};
+        case Span::second_half:
+            return {add(half, halves), sub(halves, half)};
+        case Span::first_third:
+            return {0, sub(thirds, half)};
+        case Span::middle_third:
+            return {add(half, thirds), sub(thirds, gap)};
+        case Span::last_third:
+            return {add(half, two_thirds), sub(thirds, half)};
+        case Span::first_two_thirds:
+            return {0, sub(two_thirds, half)};
+        case Span::last_two_thirds:
+            return {add(half, thirds), sub(two_thirds, half)};
     }
     return {0, size};
 }
@@ -120,9 +146,9 @@ SnapTarget snap_layout(std::string_view action, WorkArea area, std::int32_t gap)
     const std::int32_t half = gap / 2;
     const Extent across = extent(found->across, sub(area.right, area.left), half, gap);
     const Extent down = extent(found->down, sub(area.bottom, area.top), half, gap);
-    return {SnapKind::Place,
-            {add(area.left, across.offset), add(area.top, down.offset), across.length,
-             down.length}};
+    return {
+        SnapKind::Place,
+        {add(area.left, across.offset), add(area.top, down.offset), across.length, down.length}};
 }
 
 }  // namespace qm
