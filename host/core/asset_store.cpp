@@ -9,8 +9,6 @@
 
 #include <brotli/decode.h>
 
-#include "generated_data.h"
-
 namespace qm {
 
 namespace {
@@ -107,10 +105,6 @@ std::vector<std::string_view> AssetStore::keys() const {
     keys.reserve(table_->entries.size());
     for (const auto& entry : table_->entries) keys.push_back(entry.key);
     return keys;
-}
-
-AssetStore packed_assets() {
-    return AssetStore(packed_asset_table());
 }
 
 std::string_view content_type_for(std::string_view key) {
