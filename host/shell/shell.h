@@ -53,18 +53,17 @@ class Application {
 using SetupHook = std::function<void(Application&)>;
 
 // The link opener: the page script (bridge_scripts.h) sends qualifying link
-// clicks to the native command open_url_command (bridge.h), which checks the
-// URL against the scope again and hands it to `open`.
+// clicks to the native command open_url_command (bridge.h); the shell checks
+// the URL against the capability's link-opener scope again, natively, and
+// only then hands it to `open`.
 struct LinkOpener {
     // Opens the URL with the desktop's default handler; true when accepted.
     // Replaceable so that tests can record instead of launching anything.
     std::function<bool(std::string_view url)> open;
-    // The scope: which URLs the link opener may open at all.
-    std::function<bool(std::string_view url)> allowed;
 };
 
-// The default link opener of this platform: the system's default handler,
-// limited to the configured scope (mailto, tel, http, https).
+// The default link opener of this platform: the system's default handler
+// (GIO on Linux, ShellExecuteW on Windows), never a shell command line.
 LinkOpener default_link_opener();
 
 // Everything registered on the builder, as the platform shell receives it.
@@ -100,7 +99,8 @@ class Builder {
     // Runs the shell on the calling (main) thread; see run_shell().
     std::optional<ShellError> run(AppContext context);
 
-    // The router's view of the plan, for a shell's page-call path.
+    // The router's view of the plan, for a shell's page-call path; the shell
+    // adds url_allowed (the scope check with its platform's URL parser).
     static BridgeEndpoints endpoints_for(const ShellPlan& plan, std::string app_origin);
 
   private:

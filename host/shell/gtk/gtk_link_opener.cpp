@@ -1,0 +1,45 @@
+// See gtk_link_opener.h.
+#include "gtk_link_opener.h"
+
+#include <gio/gio.h>
+
+#include <optional>
+#include <string>
+
+#include "shell.h"
+#include "url_scope.h"
+
+namespace qm::shell {
+namespace {
+
+std::optional<std::string> glib_uri_scheme(std::string_view url) {
+    const std::string text(url);
+    GUri* uri = g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr);
+    if (uri == nullptr) return std::nullopt;
+    std::optional<std::string> scheme;
+    if (const char* name = g_uri_get_scheme(uri)) scheme = name;
+    g_uri_unref(uri);
+    return scheme;
+}
+
+}  // namespace
+
+bool link_url_in_scope(std::string_view url, const UrlScope& scope) {
+    return url_in_scope(url, scope, glib_uri_scheme);
+}
+
+bool open_with_default_handler(std::string_view url) {
+    const std::string text(url);
+    GError* error = nullptr;
+    // GIO looks up the handler for the scheme and starts it directly with the
+    // URL as one argument: no shell ever reads the text.
+    const bool launched = g_app_info_launch_default_for_uri(text.c_str(), nullptr, &error);
+    if (error != nullptr) g_error_free(error);
+    return launched;
+}
+
+LinkOpener default_link_opener() {
+    return LinkOpener{open_with_default_handler};
+}
+
+}  // namespace qm::shell

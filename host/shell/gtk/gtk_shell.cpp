@@ -1,0 +1,369 @@
+// The window shell on Linux: GTK 3 windows, each with a WebKitGTK 4.1 web
+// view that shows the packed page under the app's own origin
+// (quiltmark://localhost/), with the bridge and link-opener scripts injected
+// and page calls answered through a script message handler with reply.
+//
+// Start reading at run_shell() at the bottom; GtkApp owns everything a run
+// creates. GObject casts are spelled out with the helpers below because GLib's
+// cast macros are C casts.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app_config.h"
+#include "asset_store.h"
+#include "bridge.h"
+#include "gtk_link_opener.h"
+#include "shell.h"
+
+namespace qm::shell {
+namespace {
+
+constexpr const char* app_scheme = "quiltmark";
+constexpr const char* app_host = "localhost";
+constexpr std::string_view app_origin = "quiltmark://localhost";
+
+template <typename To, typename From>
+To* as(From* object) {
+    return reinterpret_cast<To*>(object);
+}
+
+template <typename Fn>
+GCallback as_callback(Fn fn) {
+    return reinterpret_cast<GCallback>(fn);
+}
+
+struct GObjectUnref {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+template <typename T>
+using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+
+#ifdef NDEBUG
+constexpr bool debug_build = false;
+#else
+constexpr bool debug_build = true;
+#endif
+
+class GtkApp;
+
+class GtkShellWindow final : public Window {
+  public:
+    GtkShellWindow(GtkApp& app, std::string label) : app_(app), label_(std::move(label)) {}
+    ~GtkShellWindow() override { destroy(); }
+    GtkShellWindow(const GtkShellWindow&) = delete;
+    GtkShellWindow& operator=(const GtkShellWindow&) = delete;
+
+    std::string_view label() const override { return label_; }
+    bool has_web_view() const override { return view_ != nullptr; }
+    std::optional<ShellError> set_title(std::string_view title) override {
+        if (window_ == nullptr) return ShellError{"the window " + label_ + " is closed"};
+        gtk_window_set_title(as<GtkWindow>(window_), std::string(title).c_str());
+        return std::nullopt;
+    }
+
+    void create(const WindowConfig& config, WebKitWebContext* context, const PageScripts& scripts,
+                bool with_link_opener);
+    void destroy();
+
+  private:
+    static void on_destroy(GtkWidget* widget, gpointer self);
+    static gboolean on_message(WebKitUserContentManager* manager, JSCValue* value,
+                               WebKitScriptMessageReply* reply, gpointer self);
+    GObjectPtr<WebKitUserContentManager> page_content(const PageScripts& scripts,
+                                                      bool with_link_opener);
+
+    GtkApp& app_;
+    std::string label_;
+    GtkWidget* window_ = nullptr;
+    WebKitWebView* view_ = nullptr;
+};
+
+class GtkApp final : public Application {
+  public:
+    GtkApp(ShellPlan plan, AppContext context);
+    ~GtkApp() override;
+    GtkApp(const GtkApp&) = delete;
+    GtkApp& operator=(const GtkApp&) = delete;
+
+    Window* window(std::string_view label) override {
+        for (auto& window : windows_) {
+            if (window->label() == label) return window.get();
+        }
+        return nullptr;
+    }
+
+    void create_windows();
+    void run_setup() {
+        if (plan_.setup) plan_.setup(*this);
+    }
+    void run_loop() {
+        if (open_windows_ > 0) g_main_loop_run(loop_);
+    }
+    void window_closed() {
+        if (--open_windows_ == 0) g_main_loop_quit(loop_);
+    }
+    const BridgeEndpoints& endpoints() const { return endpoints_; }
+
+  private:
+    void prepare_web_context();
+    static void serve_asset(WebKitURISchemeRequest* request, gpointer self);
+
+    ShellPlan plan_;
+    AppContext context_;
+    BridgeEndpoints endpoints_;
+    GMainLoop* loop_ = g_main_loop_new(nullptr, FALSE);
+    GObjectPtr<WebKitWebContext> web_context_;
+    std::vector<std::unique_ptr<GtkShellWindow>> windows_;
+    int open_windows_ = 0;
+};
+
+// --- windows ---------------------------------------------------------------
+
+void apply_settings(WebKitWebView* view, const WindowConfig& config) {
+    WebKitSettings* settings = webkit_web_view_get_settings(view);
+    // Developer tools only where a developer builds the program.
+    webkit_settings_set_enable_developer_extras(settings, config.devtools.value_or(debug_build));
+    webkit_settings_set_enable_javascript(settings, !config.javascript_disabled);
+    if (config.user_agent) webkit_settings_set_user_agent(settings, config.user_agent->c_str());
+    // WebKitGTK binds no zoom keys of its own (zoom_hotkeys_enabled is false
+    // here); a page zoom only happens when an application wires one up.
+    if (config.background_color) {
+        const auto& c = *config.background_color;
+        GdkRGBA rgba{c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0};
+        webkit_web_view_set_background_color(view, &rgba);
+    }
+}
+
+void apply_window_keys(GtkWindow* window, const WindowConfig& config) {
+    gtk_window_set_title(window, config.title.c_str());
+    // Logical pixels: GTK multiplies them by the monitor's scale factor.
+    gtk_window_set_default_size(window, static_cast<gint>(config.width),
+                                static_cast<gint>(config.height));
+    if (config.min_width || config.min_height || config.max_width || config.max_height) {
+        GdkGeometry hints{};
+        int mask = 0;
+        if (config.min_width || config.min_height) {
+            hints.min_width = static_cast<gint>(config.min_width.value_or(0));
+            hints.min_height = static_cast<gint>(config.min_height.value_or(0));
+            mask |= GDK_HINT_MIN_SIZE;
+        }
+        if (config.max_width || config.max_height) {
+            hints.max_width = static_cast<gint>(config.max_width.value_or(G_MAXSHORT));
+            hints.max_height = static_cast<gint>(config.max_height.value_or(G_MAXSHORT));
+            mask |= GDK_HINT_MAX_SIZE;
+        }
+        gtk_window_set_geometry_hints(window, nullptr, &hints, static_cast<GdkWindowHints>(mask));
+    }
+    if (config.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    if (config.x && config.y) {
+        gtk_window_move(window, static_cast<gint>(*config.x), static_cast<gint>(*config.y));
+    }
+    gtk_window_set_resizable(window, config.resizable);
+    gtk_window_set_deletable(window, config.closable);
+    gtk_window_set_decorated(window, config.decorations);
+    gtk_window_set_accept_focus(window, config.focusable);
+    gtk_window_set_focus_on_map(window, config.focus && config.focusable);
+    gtk_window_set_keep_above(window, config.always_on_top);
+    gtk_window_set_keep_below(window, config.always_on_bottom);
+    gtk_window_set_skip_taskbar_hint(window, config.skip_taskbar);
+    gtk_window_set_skip_pager_hint(window, config.skip_taskbar);
+    if (config.visible_on_all_workspaces) gtk_window_stick(window);
+    if (config.maximized) gtk_window_maximize(window);
+    if (config.fullscreen) gtk_window_fullscreen(window);
+}
+
+// Each window has its own content manager, so that a message names the one
+// web view (and so the page address) it came from.
+GObjectPtr<WebKitUserContentManager> GtkShellWindow::page_content(const PageScripts& scripts,
+                                                                  bool with_link_opener) {
+    GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
+    std::vector<const std::string*> sources{&scripts.bridge};
+    if (with_link_opener) sources.push_back(&scripts.link_opener);
+    for (const std::string* source : sources) {
+        // Top frame only: frames inside the page are never given the bridge.
+        WebKitUserScript* script =
+            webkit_user_script_new(source->c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(content.get(), script);
+        webkit_user_script_unref(script);
+    }
+    const std::string signal = "script-message-with-reply-received::" + std::string(bridge_channel);
+    g_signal_connect(content.get(), signal.c_str(), as_callback(&GtkShellWindow::on_message), this);
+    webkit_user_content_manager_register_script_message_handler_with_reply(
+        content.get(), std::string(bridge_channel).c_str(), nullptr);
+    return content;
+}
+
+void GtkShellWindow::create(const WindowConfig& config, WebKitWebContext* context,
+                            const PageScripts& scripts, bool with_link_opener) {
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    apply_window_keys(as<GtkWindow>(window_), config);
+    const auto content = page_content(scripts, with_link_opener);
+    view_ = as<WebKitWebView>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                           "user-content-manager", content.get(), nullptr));
+    apply_settings(view_, config);
+    gtk_container_add(as<GtkContainer>(window_), as<GtkWidget>(view_));
+    g_signal_connect(window_, "destroy", as_callback(&GtkShellWindow::on_destroy), this);
+    const std::string url = std::string(app_origin) + "/" + config.url;
+    webkit_web_view_load_uri(view_, url.c_str());
+    if (config.visible) {
+        gtk_widget_show_all(window_);
+    } else {
+        gtk_widget_show(as<GtkWidget>(view_));
+    }
+}
+
+void GtkShellWindow::destroy() {
+    if (window_ != nullptr) gtk_widget_destroy(window_);  // on_destroy clears the pointers
+}
+
+void GtkShellWindow::on_destroy(GtkWidget*, gpointer raw) {
+    auto* self = static_cast<GtkShellWindow*>(raw);
+    self->window_ = nullptr;
+    self->view_ = nullptr;
+    self->app_.window_closed();
+}
+
+gboolean GtkShellWindow::on_message(WebKitUserContentManager*, JSCValue* value,
+                                    WebKitScriptMessageReply* reply, gpointer raw) {
+    const auto* self = static_cast<const GtkShellWindow*>(raw);
+    if (self->view_ == nullptr || !jsc_value_is_string(value)) {
+        webkit_script_message_reply_return_error_message(reply, "malformed bridge message");
+        return TRUE;
+    }
+    // The sender is the page this web view shows now; the origin check in
+    // route_bridge_message() is made against it.
+    const char* uri = webkit_web_view_get_uri(self->view_);
+    const std::string sender = uri != nullptr ? uri : "";
+    gchar* text = jsc_value_to_string(value);
+    JSCContext* js = jsc_value_get_context(value);
+    bool answered = false;
+    route_bridge_message(self->app_.endpoints(), sender, text, [&](std::string reply_text) {
+        JSCValue* result = jsc_value_new_string(js, reply_text.c_str());
+        webkit_script_message_reply_return_value(reply, result);
+        g_object_unref(result);
+        answered = true;
+    });
+    g_free(text);
+    if (!answered)
+        webkit_script_message_reply_return_error_message(reply, "malformed bridge message");
+    return TRUE;
+}
+
+// --- the app ---------------------------------------------------------------
+
+GdkPixbuf* icon_pixbuf(const WindowIcon& icon) {
+    const auto width = static_cast<int>(icon.width);
+    const auto height = static_cast<int>(icon.height);
+    if (width <= 0 || height <= 0 ||
+        icon.rgba.size() != std::size_t{icon.width} * icon.height * 4) {
+        return nullptr;
+    }
+    GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+    GdkPixbuf* pixbuf =
+        gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, width, height, width * 4);
+    g_bytes_unref(bytes);
+    return pixbuf;
+}
+
+GtkApp::GtkApp(ShellPlan plan, AppContext context)
+    : plan_(std::move(plan)), context_(std::move(context)) {
+    endpoints_ = Builder::endpoints_for(plan_, std::string(app_origin));
+    endpoints_.url_allowed = [scope = context_.capability.opener_scope](std::string_view url) {
+        return link_url_in_scope(url, scope);
+    };
+    if (GdkPixbuf* icon = icon_pixbuf(context_.default_icon)) {
+        gtk_window_set_default_icon(icon);
+        g_object_unref(icon);
+    }
+    prepare_web_context();
+}
+
+GtkApp::~GtkApp() {
+    windows_.clear();  // destroys the windows while the loop and context still exist
+    g_main_loop_unref(loop_);
+}
+
+void GtkApp::prepare_web_context() {
+    // The web view keeps its own data (cache, storage) under the app's
+    // identifier, apart from any other WebKitGTK program of the user.
+    const std::string data_dir =
+        std::string(g_get_user_data_dir()) + "/" + context_.config.identifier;
+    const std::string cache_dir =
+        std::string(g_get_user_cache_dir()) + "/" + context_.config.identifier;
+    GObjectPtr<WebKitWebsiteDataManager> data(
+        webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
+                                        "base-cache-directory", cache_dir.c_str(), nullptr));
+    web_context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
+    webkit_web_context_set_cache_model(web_context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    webkit_web_context_register_uri_scheme(web_context_.get(), app_scheme, &GtkApp::serve_asset,
+                                           this, nullptr);
+    // Secure, so that the page's https font request is not mixed content;
+    // CORS-enabled, so that the font service's CORS answers apply to it.
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_.get());
+    webkit_security_manager_register_uri_scheme_as_secure(security, app_scheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, app_scheme);
+}
+
+void GtkApp::create_windows() {
+    for (const WindowConfig& config : context_.config.windows) {
+        if (!config.create) continue;
+        auto window = std::make_unique<GtkShellWindow>(*this, config.label);
+        ++open_windows_;
+        window->create(config, web_context_.get(), context_.scripts, plan_.link_opener.has_value());
+        windows_.push_back(std::move(window));
+    }
+}
+
+void GtkApp::serve_asset(WebKitURISchemeRequest* request, gpointer raw) {
+    const auto* self = static_cast<const GtkApp*>(raw);
+    // Only quiltmark://localhost/ is the app; any other host gets nothing.
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    const bool own_host = url_origin(uri != nullptr ? uri : "") == app_origin;
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    const auto key = own_host ? asset_key_for_path(path != nullptr ? path : "") : std::nullopt;
+    auto bytes = key ? self->context_.assets.get(*key) : std::nullopt;
+
+    int status = 200;
+    const char* reason = "OK";
+    GBytes* body = nullptr;
+    if (bytes) {
+        auto* owned = new std::vector<std::uint8_t>(std::move(*bytes));
+        body = g_bytes_new_with_free_func(
+            owned->data(), owned->size(),
+            [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, owned);
+    } else {
+        status = 404;
+        reason = "Not Found";
+        body = g_bytes_new(nullptr, 0);
+    }
+    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(body));
+    const auto length = static_cast<gint64>(g_bytes_get_size(body));
+    g_bytes_unref(body);
+    GObjectPtr<WebKitURISchemeResponse> response(
+        webkit_uri_scheme_response_new(stream.get(), length));
+    webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), reason);
+    const std::string type = bytes ? std::string(content_type_for(*key)) : "text/plain";
+    webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+}  // namespace
+
+std::optional<ShellError> run_shell(ShellPlan plan, AppContext context) {
+    if (!gtk_init_check(nullptr, nullptr)) {
+        return ShellError{"failed to initialise GTK: cannot open the display"};
+    }
+    GtkApp app(std::move(plan), std::move(context));
+    app.create_windows();
+    app.run_setup();
+    app.run_loop();
+    return std::nullopt;
+}
+
+}  // namespace qm::shell
