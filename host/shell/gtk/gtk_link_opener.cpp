@@ -3,27 +3,13 @@
 
 #include <gio/gio.h>
 
-#include <optional>
 #include <string>
 
+#include "glib_url.h"
 #include "shell.h"
 #include "url_scope.h"
 
 namespace qm::shell {
-namespace {
-
-std::optional<std::string> glib_uri_scheme(std::string_view url) {
-    const std::string text(url);
-    GUri* uri = g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr);
-    if (uri == nullptr) return std::nullopt;
-    std::optional<std::string> scheme;
-    if (const char* name = g_uri_get_scheme(uri)) scheme = name;
-    g_uri_unref(uri);
-    return scheme;
-}
-
-}  // namespace
-
 bool link_url_in_scope(std::string_view url, const UrlScope& scope) {
     return url_in_scope(url, scope, glib_uri_scheme);
 }
