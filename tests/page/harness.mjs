@@ -33,6 +33,9 @@ const chromium_args = [
   "--disable-background-networking",
   "--disable-component-update",
   "--disable-sync",
+  // Nothing leaves the machine, not even the font service's preconnect,
+  // which route interception does not see.
+  "--host-resolver-rules=MAP * ~NOTFOUND",
 ];
 
 const content_types = {
