@@ -196,6 +196,7 @@ test("toast: centred on the 800 px window, 16 px above its bottom, over the head
   close_to(r.x + r.width / 2, 400, "toast centre", 0.5);
   close_to(r.y + r.height, 584, "toast bottom", 0.5);
   assert.deepEqual(style, ["fixed", "none", "100", "nowrap"]);
+  await screenshot(page, "main-view-toast.png");
 });
 
 test("a long title stays on one line with an ellipsis; the bar and dot keep their size", async () => {
