@@ -164,6 +164,8 @@ std::string generate(const Options& options, const std::vector<PackedFile>& file
     for (std::size_t i = 0; i < files.size(); ++i) {
         out << "    {" << cpp_literal(files[i].key) << ", stream_" << i << "},\n";
     }
+    out << "};\n\nconstexpr std::uint32_t displacements[] = {";
+    for (const auto displacement : index.displacements) out << displacement << "u, ";
     out << "};\n\nconstexpr std::uint16_t slots[] = {";
     for (const auto slot : index.slots) out << slot << ", ";
     out << "};\n\n";
@@ -174,7 +176,7 @@ std::string generate(const Options& options, const std::vector<PackedFile>& file
     }
     out << "}  // namespace\n\nnamespace qm {\n\n"
         << "const AssetTable& " << options.function << "() {\n"
-        << "    static constexpr AssetTable table{entries, " << index.seed << "u, slots, "
+        << "    static constexpr AssetTable table{entries, displacements, slots, "
         << (hashes.empty() ? "{}" : "global_hashes") << ", {}};\n"
         << "    return table;\n}\n\n}  // namespace qm\n";
     return out.str();

@@ -24,19 +24,20 @@ if(CMAKE_CROSSCOMPILING)
         INSTALL_COMMAND ""
         BUILD_ALWAYS ON
         BUILD_BYPRODUCTS ${_qm_tools_bin}/pack_assets ${_qm_tools_bin}/ico_to_rgba)
-    set(QM_PACK_ASSETS ${_qm_tools_bin}/pack_assets)
-    set(QM_ICO_TO_RGBA ${_qm_tools_bin}/ico_to_rgba)
-    set(QM_TOOL_DEPENDS qm_host_tools ${QM_PACK_ASSETS} ${QM_ICO_TO_RGBA})
+    set(QM_PACK_ASSETS ${_qm_tools_bin}/pack_assets CACHE INTERNAL "")
+    set(QM_ICO_TO_RGBA ${_qm_tools_bin}/ico_to_rgba CACHE INTERNAL "")
+    set(QM_TOOL_DEPENDS qm_host_tools ${QM_PACK_ASSETS} ${QM_ICO_TO_RGBA} CACHE INTERNAL "")
 else()
     add_subdirectory(${QM_TOOLS_DIR} ${CMAKE_BINARY_DIR}/tools)
-    set(QM_PACK_ASSETS $<TARGET_FILE:pack_assets>)
-    set(QM_ICO_TO_RGBA $<TARGET_FILE:ico_to_rgba>)
-    set(QM_TOOL_DEPENDS pack_assets ico_to_rgba)
+    set(QM_PACK_ASSETS $<TARGET_FILE:pack_assets> CACHE INTERNAL "")
+    set(QM_ICO_TO_RGBA $<TARGET_FILE:ico_to_rgba> CACHE INTERNAL "")
+    set(QM_TOOL_DEPENDS pack_assets ico_to_rgba CACHE INTERNAL "")
 endif()
 
 # qm_pack_assets(OUTPUT file.cpp FUNCTION name ROOT dir FILES rel... [SCRIPTS key...])
 # Packs the files under ROOT into a table returned by qm::<FUNCTION>(); reruns
-# when any of the files or the packer changes.
+# when any of the files or the packer changes. The tool paths are cache
+# variables so that the function works from any folder of the build.
 function(qm_pack_assets)
     cmake_parse_arguments(ARG "" "OUTPUT;FUNCTION;ROOT" "FILES;SCRIPTS" ${ARGN})
     set(_inputs ${ARG_FILES})
@@ -54,12 +55,12 @@ function(qm_pack_assets)
 endfunction()
 
 # The page files in their stored order; /main.js is the page's script.
-set(QM_PAGE_DIR ${PROJECT_SOURCE_DIR}/src)
+set(QM_PAGE_DIR ${PROJECT_SOURCE_DIR}/src CACHE INTERNAL "")
 set(QM_PAGE_FILES assets/javascript.svg styles.css index.html main.js assets/vantle.svg)
 qm_pack_assets(OUTPUT ${_qm_generated}/packed_assets.cpp FUNCTION packed_asset_table
                ROOT ${QM_PAGE_DIR} FILES ${QM_PAGE_FILES} SCRIPTS /main.js)
 
-set(QM_ICON_ICO ${PROJECT_SOURCE_DIR}/host/icons/icon.ico)
+set(QM_ICON_ICO ${PROJECT_SOURCE_DIR}/host/icons/icon.ico CACHE INTERNAL "")
 add_custom_command(OUTPUT ${_qm_generated}/default_window_icon.cpp
     COMMAND ${QM_ICO_TO_RGBA} ${QM_ICON_ICO} ${_qm_generated}/default_window_icon.cpp
     DEPENDS ${QM_ICON_ICO} ${QM_TOOL_DEPENDS}

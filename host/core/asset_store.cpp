@@ -70,9 +70,8 @@ constexpr std::string_view fallback_content_type = "application/octet-stream";
 
 const AssetEntry* AssetStore::find(std::string_view key) const {
     const auto& slots = table_->slots;
-    if (slots.empty()) return nullptr;
-    const auto mask = static_cast<std::uint32_t>(slots.size() - 1);
-    const std::uint16_t index = slots[asset_key_hash(key, table_->seed) & mask];
+    if (slots.empty() || table_->displacements.empty()) return nullptr;
+    const std::uint16_t index = slots[asset_key_slot(key, table_->displacements, slots.size())];
     if (index == empty_asset_slot || index >= table_->entries.size()) return nullptr;
     const AssetEntry& entry = table_->entries[index];
     return entry.key == key ? &entry : nullptr;

@@ -2,9 +2,11 @@
 // (tools/pack_assets writes one as C++ constant data) and the run-time store
 // (asset_store.h reads it).
 //
-// Lookup is one probe of a perfect hash: the packer picks a seed under which
-// every key falls into its own slot of a power-of-two slot array, so a lookup
-// hashes the key once, reads one slot and compares one key.
+// Lookup is one probe of a perfect hash ("hash and displace"): a first hash
+// picks a bucket, the bucket's displacement seeds a second hash that picks the
+// key's slot. The packer chooses the displacements so that every key gets a
+// slot of its own; a lookup is two hashes, one slot read and one comparison,
+// however many keys there are.
 #pragma once
 
 #include <cstdint>
@@ -30,9 +32,9 @@ struct PageScriptHashes {
 inline constexpr std::uint16_t empty_asset_slot = 0xFFFF;
 
 struct AssetTable {
-    std::span<const AssetEntry> entries;  // in the packer's stored order
-    std::uint32_t seed = 0;
-    std::span<const std::uint16_t> slots;  // size is a power of two; entry index or empty
+    std::span<const AssetEntry> entries;           // in the packer's stored order
+    std::span<const std::uint32_t> displacements;  // per bucket; size is a power of two
+    std::span<const std::uint16_t> slots;          // size is a power of two; entry index or empty
     std::span<const std::string_view> global_script_hashes;
     std::span<const PageScriptHashes> page_script_hashes;
 };
@@ -41,12 +43,16 @@ struct AssetTable {
 // all arithmetic is unsigned.
 std::uint32_t asset_key_hash(std::string_view key, std::uint32_t seed);
 
-// A seed and slot array under which every key gets a slot of its own, or
+// Displacements and slots under which every key gets a slot of its own, or
 // nothing for duplicate keys or more keys than a slot index can name.
 struct AssetKeyIndex {
-    std::uint32_t seed = 0;
+    std::vector<std::uint32_t> displacements;
     std::vector<std::uint16_t> slots;
 };
 std::optional<AssetKeyIndex> build_asset_key_index(std::span<const std::string_view> keys);
+
+// The slot that key probes; displacements and slots must be non-empty powers of two.
+std::size_t asset_key_slot(std::string_view key, std::span<const std::uint32_t> displacements,
+                           std::size_t slot_count);
 
 }  // namespace qm

@@ -34,6 +34,14 @@ bool is_uri_char(char c) {
     return is_alpha(c) || is_digit(c) || others.find(c) != std::string_view::npos;
 }
 
+// A link's address reaches us serialised, with spaces and controls escaped.
+// Raw ones mean a hand-made address; some readers (GLib's) accept them, and a
+// handler might cut the address at one and act on a different text.
+bool is_space_or_control(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte <= 0x20 || byte == 0x7F;
+}
+
 bool matches(const std::vector<UrlPattern>& patterns, std::string_view scheme) {
     return std::ranges::any_of(patterns, [&](const UrlPattern& pattern) {
         return equal_ignoring_case(pattern.scheme, scheme);
@@ -71,6 +79,7 @@ std::optional<std::string> parse_uri_scheme(std::string_view url) {
 }
 
 bool url_in_scope(std::string_view url, const UrlScope& scope, const UriSchemeParser& parse) {
+    if (std::ranges::any_of(url, is_space_or_control)) return false;
     const std::optional<std::string> scheme = parse(url);
     if (!scheme || scheme->empty()) return false;
     return !matches(scope.deny, *scheme) && matches(scope.allow, *scheme);
