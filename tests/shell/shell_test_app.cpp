@@ -1,0 +1,280 @@
+// A test program built on the real GTK shell and start-up, with its own
+// packed pages (tests/shell/app), a fake window control and a recording link
+// opener. The pages drive a scenario and report through the test-only
+// command test_report; this program checks the report against its tables,
+// prints PASS or FAIL lines, and closes its window as a window manager would.
+//
+//   shell_test_app bridge | links | foreign | no-main
+//
+// Exit status: start-up's own (0 after the window closed, 101 after a fatal
+// error), or 1 when a check failed.
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app_config.h"
+#include "bridge.h"
+#include "commands.h"
+#include "startup.h"
+
+namespace qm {
+const AssetTable& shell_test_asset_table();
+}
+
+namespace {
+
+using qm::Json;
+
+struct FakeWindows final : qm::WindowControl {
+    std::vector<std::string> calls;
+    std::string foreground_window_title() override {
+        calls.emplace_back("title");
+        return "Fake — Title ✓";
+    }
+    void snap_foreground_window(std::string_view action, std::int32_t gap) override {
+        calls.push_back("snap " + std::string(action) + " " + std::to_string(gap));
+    }
+};
+
+struct Run {
+    std::string scenario;
+    FakeWindows windows;
+    std::vector<std::string> opened;
+    int failures = 0;
+    int reports = 0;
+    std::string foreign_url;
+    SoupServer* server = nullptr;
+};
+Run run;
+
+void check(bool ok, const std::string& what) {
+    std::printf("%s %s\n", ok ? "PASS" : "FAIL", what.c_str());
+    if (!ok) ++run.failures;
+}
+
+void check_eq(const Json& actual, const Json& expected, const std::string& what) {
+    const bool ok = actual == expected;
+    check(ok, what + (ok ? "" : ": got " + actual.dump() + ", want " + expected.dump()));
+}
+
+// As a window manager closes a window: a delete request, which GTK turns into
+// the window's destruction, and the loop ends after the last one.
+void close_windows() {
+    g_idle_add(
+        [](gpointer) -> gboolean {
+            GList* windows = gtk_window_list_toplevels();
+            for (GList* item = windows; item != nullptr; item = item->next) {
+                gtk_window_close(reinterpret_cast<GtkWindow*>(item->data));
+            }
+            g_list_free(windows);
+            return G_SOURCE_REMOVE;
+        },
+        nullptr);
+}
+
+const std::string snap_invalid = "invalid args `action` for command `snap_window`: ";
+
+void check_bridge(const Json& report) {
+    const std::vector<std::pair<std::string, Json>> expected = {
+        {"title", {{"ok", true}, {"value", "Fake — Title ✓"}}},
+        {"title-with-args", {{"ok", true}, {"value", "Fake — Title ✓"}}},
+        {"snap", {{"ok", true}, {"value", nullptr}}},
+        {"snap-unknown-action", {{"ok", true}, {"value", nullptr}}},
+        {"snap-no-action",
+         {{"ok", false},
+          {"value", snap_invalid + "command snap_window missing required key action"}}},
+        {"snap-null",
+         {{"ok", false}, {"value", snap_invalid + "invalid type: null, expected a string"}}},
+        {"snap-integer",
+         {{"ok", false}, {"value", snap_invalid + "invalid type: integer `5`, expected a string"}}},
+        {"snap-sequence",
+         {{"ok", false}, {"value", snap_invalid + "invalid type: sequence, expected a string"}}},
+        {"snap-bytes",
+         {{"ok", false},
+          {"value", snap_invalid + "command snap_window expected a value for key action but the "
+                                   "IPC call used a bytes payload"}}},
+        {"snap-buffer",
+         {{"ok", false},
+          {"value", snap_invalid + "command snap_window expected a value for key action but the "
+                                   "IPC call used a bytes payload"}}},
+        {"echo-bytes", {{"ok", true}, {"value", Json::array({0, 1, 2, 255})}}},
+        {"unknown", {{"ok", false}, {"value", "Command Snap_Window not found"}}},
+        {"not-serialisable", {{"ok", false}}},
+        {"in-flight", {{"ok", true}, {"value", {{"right", 200}, {"settles", 200}}}}},
+        {"frozen", {{"ok", true}, {"value", true}}},
+    };
+    const Json& results = report["results"];
+    check_eq(Json(results.size()), Json(expected.size()), "every case reported once");
+    for (std::size_t i = 0; i < expected.size() && i < results.size(); ++i) {
+        const auto& [name, want] = expected[i];
+        Json got = results[i];
+        check_eq(got["name"], name, "case order");
+        got.erase("name");
+        if (!want.contains("value")) got.erase("value");  // the engine's own wording
+        check_eq(got, want, name);
+    }
+    // Only the two valid snaps reached the window control; the rejected ones
+    // never did.
+    check_eq(Json(run.windows.calls),
+             Json::array({"title", "title", "snap left-half 6", "snap  6"}),
+             "window control calls");
+    close_windows();
+}
+
+void check_links(const Json& report) {
+    check_eq(
+        report["seen"],
+        Json::array({"blank-https:taken", "blank-mailto:taken", "blank-javascript:left",
+                     "blank-file:left", "blank-ftp:left", "self-https:left", "self-https:taken",
+                     "self-https:taken", "blank-https:left", "blank-https:left", "blank-https:left",
+                     "blank-empty:left", "cancelled:taken"}),
+        "clicks taken over by the link opener");
+    check_eq(report["direct"], "rejected: Not allowed to open url file:///etc/passwd",
+             "open-URL command rechecks the scope natively");
+    check_eq(Json(run.opened),
+             Json::array({"https://example.com/docs?a=1&b=2", "mailto:someone@example.com",
+                          "https://example.org/ctrl", "https://example.org/ctrl"}),
+             "URLs opened natively");
+}
+
+void check_foreign(const Json& report) {
+    for (const char* name : {"title", "snap", "report", "open"}) {
+        check_eq(report[name], "rejected: " + std::string(qm::foreign_origin_text),
+                 std::string("foreign page call ") + name);
+    }
+    check(run.windows.calls.empty(), "foreign page ran no command");
+    check(run.opened.empty(), "foreign page opened nothing");
+    check_eq(Json(run.reports), Json(0), "foreign page reached no test command");
+    close_windows();
+}
+
+// The outside page: it has the bridge object too (every page of the window
+// gets it), but each of its calls must be refused.
+constexpr std::string_view foreign_page = R"(<!doctype html><meta charset="utf-8"><script>
+(async function () {
+  const bridge = window.__QUILTMARK__;
+  async function attempt(cmd, args) {
+    try { return 'resolved: ' + JSON.stringify(await bridge.invoke(cmd, args)); }
+    catch (error) { return 'rejected: ' + error; }
+  }
+  const report = {
+    title: await attempt('get_active_window'),
+    snap: await attempt('snap_window', { action: 'left-half' }),
+    report: await attempt('test_report', { scenario: 'bridge', results: [] }),
+    open: await attempt('shell:open_url', { url: 'https://example.com/' }),
+  };
+  fetch('/report', { method: 'POST', body: JSON.stringify(report) });
+})();
+</script>)";
+
+void serve_foreign(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
+                   gpointer) {
+    const std::string_view at = path;
+    if (at == "/foreign.html") {
+        soup_server_message_set_status(message, 200, nullptr);
+        soup_server_message_set_response(message, "text/html", SOUP_MEMORY_STATIC,
+                                         foreign_page.data(), foreign_page.size());
+        return;
+    }
+    if (at == "/report") {
+        SoupMessageBody* body = soup_server_message_get_request_body(message);
+        GBytes* bytes = soup_message_body_flatten(body);
+        gsize size = 0;
+        const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+        check_foreign(Json::parse(std::string_view(data, size), nullptr, false));
+        g_bytes_unref(bytes);
+        soup_server_message_set_status(message, 204, nullptr);
+        return;
+    }
+    soup_server_message_set_status(message, 404, nullptr);
+}
+
+void start_foreign_server() {
+    run.server = soup_server_new(nullptr, nullptr);
+    soup_server_add_handler(run.server, nullptr, serve_foreign, nullptr, nullptr);
+    GError* error = nullptr;
+    if (!soup_server_listen_local(run.server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+        check(false, "start the server on 127.0.0.1");
+        return;
+    }
+    GSList* uris = soup_server_get_uris(run.server);
+    char* base = g_uri_to_string(static_cast<GUri*>(uris->data));
+    run.foreign_url = std::string(base) + "foreign.html";
+    g_free(base);
+    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+}
+
+bool test_command(qm::CommandCall& call) {
+    if (call.name == "test_report") {
+        ++run.reports;
+        const Json& report = std::get<Json>(call.args);
+        const std::string scenario = report.value("scenario", "");
+        if (scenario == "bridge") check_bridge(report);
+        if (scenario == "links") check_links(report);
+        if (scenario == "links-followed") {
+            check_eq(report["at"], "quiltmark://localhost/next.html",
+                     "plain link followed in place");
+            close_windows();
+        }
+        call.responder.resolve(nullptr);
+        return true;
+    }
+    if (call.name == "test_echo") {
+        if (const auto* body = std::get_if<qm::RawBody>(&call.args)) {
+            call.responder.resolve(Json(body->bytes));
+        } else {
+            call.responder.resolve(std::get<Json>(call.args));
+        }
+        return true;
+    }
+    if (call.name == "test_config") {
+        if (run.foreign_url.empty()) start_foreign_server();
+        call.responder.resolve(Json{{"foreign_url", run.foreign_url}});
+        return true;
+    }
+    return qm::handle_command(run.windows, call);
+}
+
+const char* start_page(std::string_view scenario) {
+    if (scenario == "links") return "links.html";
+    if (scenario == "foreign") return "foreign.html";
+    return "index.html";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    run.scenario = argc > 1 ? argv[1] : "bridge";
+    // A scenario that stalls fails instead of hanging the test run.
+    g_timeout_add_seconds(
+        60,
+        [](gpointer) -> gboolean {
+            check(false, "scenario finished in time");
+            close_windows();
+            return G_SOURCE_REMOVE;
+        },
+        nullptr);
+    const int status = qm::run_quiltmark({
+        .link_opener = {[](std::string_view url) {
+            run.opened.emplace_back(url);
+            return true;
+        }},
+        .command_handler = test_command,
+        .build_context =
+            [] {
+                qm::AppContext context =
+                    qm::build_context(qm::AssetStore(qm::shell_test_asset_table()));
+                context.config.windows.at(0).url = start_page(run.scenario);
+                if (run.scenario == "no-main") context.config.windows.at(0).label = "other";
+                return context;
+            },
+    });
+    if (run.server != nullptr) g_object_unref(run.server);
+    if (status != 0) return status;
+    check(run.reports > 0 || run.scenario == "foreign", "the page reported");
+    return run.failures == 0 ? 0 : 1;
+}
