@@ -4,11 +4,18 @@
 // area and ask the window manager to put the window's frame there.
 //
 // X11 differences, fenced here:
+//  - The window is already the active one (it was taken as such), so there
+//    is no activation step; the window manager keeps its active window raised.
+//  - The title is the window's own name property, and the placement uses the
+//    frame extents as they are now (x_window.h): libwnck answers both from a
+//    cache that lags behind by a turn of the main loop, and its name prefers
+//    the window manager's decoration ("Unnamed Window" for a nameless one).
 //  - Every request goes to the window manager, which may still be applying an
 //    earlier one; nothing waits for it, as SetWindowPos's caller does not wait
 //    for a repaint. Tests read the result back once the manager has acted.
 //  - Window managers ignore move/resize requests for maximized windows, so a
-//    maximized window is unmaximized first (Windows needs no such step).
+//    maximized window is unmaximized first, and the placement waits up to
+//    unmaximize_limit_ms for that (Windows needs no such step).
 //  - The window can disappear between any two requests. Xlib's default error
 //    handler would end the process on the BadWindow that follows; every call
 //    runs under GDK's error trap instead, and the error is dropped like a
@@ -26,6 +33,7 @@
 #include "platform.h"
 #include "snap_layout.h"
 #include "window_title.h"
+#include "x_window.h"
 
 namespace qm::x11 {
 namespace {
@@ -83,25 +91,24 @@ WorkArea work_area_for(GdkDisplay* display, Box window) {
     return {r.x, r.y, r.x + r.width, r.y + r.height};
 }
 
-constexpr auto all_of_geometry =
-    static_cast<WnckWindowMoveResizeMask>(WNCK_WINDOW_CHANGE_X | WNCK_WINDOW_CHANGE_Y |
-                                          WNCK_WINDOW_CHANGE_WIDTH | WNCK_WINDOW_CHANGE_HEIGHT);
+// The window manager will not move a maximized window, so it is unmaximized
+// first, and the placement waits (briefly) until that has happened: the
+// frame it is computed with is the unmaximized one.
+constexpr int unmaximize_limit_ms = 100;
 
 void place(GdkDisplay* display, WnckWindow* window, const SnapRect& rect) {
-    if (wnck_window_is_maximized_horizontally(window) ||
-        wnck_window_is_maximized_vertically(window)) {
+    const XWindowId xid = wnck_window_get_xid(window);
+    if (is_maximized(display, xid)) {
+        const FrameExtents maximized = frame_extents(display, xid);
         wnck_window_unmaximize(window);
+        XFlush(gdk_x11_display_get_xdisplay(display));
+        wait_until_unmaximized(display, xid, maximized, unmaximize_limit_ms);
     }
-    // North-west gravity: x and y name the frame's top-left corner, and
-    // libwnck takes the frame off the size, so the whole outer rectangle,
-    // frame included, lands on the target.
-    wnck_window_set_geometry(window, WNCK_WINDOW_GRAVITY_NORTHWEST, all_of_geometry, rect.x, rect.y,
-                             rect.width, rect.height);
-    // SetWindowPos without SWP_NOZORDER or SWP_NOACTIVATE raises and
-    // activates the window; the user's last input time tells the window
-    // manager that this follows a click.
-    wnck_window_activate(window, gdk_x11_display_get_user_time(display));
+    request_frame_rect(display, xid, rect);
 }
+
+// Enough for any title of 255 UTF-16 units and the character after them.
+constexpr long title_bytes = 1024;
 
 // Only an X11 display has the windows this works on: under another GDK
 // backend (Wayland) there is no foreground window to read or move.
@@ -127,10 +134,9 @@ std::string X11WindowControl::foreground_window_title() {
     if (display_ == nullptr) return std::string(no_active_window);
     ErrorTrap trap(display_);
     WnckWindow* window = active_window(wnck_);
-    // Without a name of its own libwnck makes one up ("Untitled window");
-    // that is not the window's title.
-    if (window == nullptr || !wnck_window_has_name(window)) return std::string(no_active_window);
-    std::string title = cap_window_title(wnck_window_get_name(window));
+    if (window == nullptr) return std::string(no_active_window);
+    std::string title =
+        cap_window_title(own_name(display_, wnck_window_get_xid(window), title_bytes));
     if (title.empty()) return std::string(no_active_window);
     return title;
 }

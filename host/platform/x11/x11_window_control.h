@@ -1,7 +1,8 @@
 // The X11 window control: the same contract as the Windows one, on an EWMH
-// window manager. libwnck tells the active window, its name, its state and
-// its frame-inclusive geometry, and asks the window manager to change them;
-// GDK gives the monitors and their work areas. Start at x11_window_control.cpp.
+// window manager. libwnck tells the active window, its state and its
+// frame-inclusive geometry, and asks the window manager to change them; GDK
+// gives the monitors and their work areas; the title is the window's own
+// name property. Start at x11_window_control.cpp.
 //
 // GDK must be initialised before construction (the GTK shell calls gtk_init),
 // and the object is used on GDK's thread only.

@@ -1,0 +1,141 @@
+// See x_window.h. Plain Xlib on GDK's own connection, so that GDK's error
+// trap covers every request made here.
+#include "x_window.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <gdk/gdkx.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace qm::x11 {
+namespace {
+
+Atom atom(GdkDisplay* display, const char* name) {
+    return gdk_x11_get_xatom_by_name_for_display(display, name);
+}
+
+// One property of 32-bit items (Xlib hands them over as longs); empty when
+// absent, of another type, or the window is gone.
+std::vector<long> longs(GdkDisplay* display, XWindowId window, const char* name, Atom type) {
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> values;
+    if (XGetWindowProperty(gdk_x11_display_get_xdisplay(display), window, atom(display, name), 0,
+                           64, False, type, &actual, &format, &count, &after, &data) == Success &&
+        data != nullptr) {
+        if (actual == type && format == 32) {
+            const auto* items = reinterpret_cast<const long*>(data);
+            values.assign(items, items + count);
+        }
+        XFree(data);
+    }
+    return values;
+}
+
+// Two's-complement sums without undefined behaviour, as in the layout.
+std::int32_t add(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+std::int32_t sub(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+
+}  // namespace
+
+std::string own_name(GdkDisplay* display, XWindowId window, long max_bytes) {
+    Display* x = gdk_x11_display_get_xdisplay(display);
+    const Atom utf8 = atom(display, "UTF8_STRING");
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x, window, atom(display, "_NET_WM_NAME"), 0, max_bytes / 4, False, utf8,
+                           &type, &format, &count, &after, &data) == Success &&
+        data != nullptr) {
+        std::string name;
+        if (type == utf8 && format == 8) name.assign(reinterpret_cast<const char*>(data), count);
+        XFree(data);
+        if (type == utf8) return name;
+    }
+
+    // WM_NAME may be Latin-1, compound text or UTF-8; Xlib converts any of
+    // them. It is short in practice; the cap applies to what comes back.
+    XTextProperty text{};
+    if (XGetWMName(x, window, &text) == 0 || text.value == nullptr) return {};
+    char** list = nullptr;
+    int items = 0;
+    std::string name;
+    if (Xutf8TextPropertyToTextList(x, &text, &list, &items) >= Success && list != nullptr) {
+        if (items > 0 && list[0] != nullptr) name = list[0];
+        XFreeStringList(list);
+    }
+    XFree(text.value);
+    if (name.size() > static_cast<std::size_t>(max_bytes)) {
+        name.resize(static_cast<std::size_t>(max_bytes));
+    }
+    return name;
+}
+
+FrameExtents frame_extents(GdkDisplay* display, XWindowId window) {
+    const auto values = longs(display, window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+    if (values.size() < 4) return {};
+    return {static_cast<std::int32_t>(values[0]), static_cast<std::int32_t>(values[1]),
+            static_cast<std::int32_t>(values[2]), static_cast<std::int32_t>(values[3])};
+}
+
+bool is_maximized(GdkDisplay* display, XWindowId window) {
+    const auto horizontal = static_cast<long>(atom(display, "_NET_WM_STATE_MAXIMIZED_HORZ"));
+    const auto vertical = static_cast<long>(atom(display, "_NET_WM_STATE_MAXIMIZED_VERT"));
+    for (long state : longs(display, window, "_NET_WM_STATE", XA_ATOM)) {
+        if (state == horizontal || state == vertical) return true;
+    }
+    return false;
+}
+
+void wait_until_unmaximized(GdkDisplay* display, XWindowId window, const FrameExtents& maximized,
+                            int limit_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+    auto done = [&] {
+        return !is_maximized(display, window) && frame_extents(display, window) != maximized;
+    };
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::microseconds(250));
+    }
+}
+
+void request_frame_rect(GdkDisplay* display, XWindowId window, const SnapRect& frame) {
+    // North-west gravity: the position names the frame's outer corner, as
+    // the window manager draws it, whatever border the client once asked for.
+    // The size is the client's own, so the frame's edges come off the target
+    // as the window manager has them now (a window just unmaximized may have
+    // regained its borders).
+    const FrameExtents e = frame_extents(display, window);
+    constexpr long north_west_gravity = NorthWestGravity;
+    constexpr long x_y_width_height = 0xFL << 8;
+    constexpr long from_pager = 2L << 12;
+
+    Display* x = gdk_x11_display_get_xdisplay(display);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = atom(display, "_NET_MOVERESIZE_WINDOW");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = north_west_gravity | x_y_width_height | from_pager;
+    event.xclient.data.l[1] = frame.x;
+    event.xclient.data.l[2] = frame.y;
+    event.xclient.data.l[3] = sub(frame.width, add(e.left, e.right));
+    event.xclient.data.l[4] = sub(frame.height, add(e.top, e.bottom));
+    XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+    XFlush(x);
+}
+
+}  // namespace qm::x11

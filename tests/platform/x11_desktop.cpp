@@ -1,0 +1,224 @@
+// See x11_desktop.h. X errors on this connection (a window that has just
+// vanished) are ignored by a handler of our own: the checks then see "no such
+// window" as an empty answer instead of the process ending. Xlib has one
+// handler per process, so errors of every other connection (GDK's, with its
+// error traps) go on to the handler that was there before.
+#include "x11_desktop.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+namespace qm::testing {
+namespace {
+
+Display* own_display = nullptr;
+XErrorHandler previous_handler = nullptr;
+
+int ignore_own_x_errors(Display* display, XErrorEvent* error) {
+    if (display == own_display || previous_handler == nullptr) return 0;
+    return previous_handler(display, error);
+}
+
+}  // namespace
+
+bool wait_until(const std::function<bool()>& done, const std::function<void()>& step,
+                std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (step) step();
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+}
+
+XDesktop::XDesktop() : display_(XOpenDisplay(nullptr)) {
+    if (display_ == nullptr) throw std::runtime_error("no X display (DISPLAY unset?)");
+    root_ = DefaultRootWindow(display_);
+    own_display = display_;
+    previous_handler = XSetErrorHandler(ignore_own_x_errors);
+}
+
+XDesktop::~XDesktop() {
+    XSetErrorHandler(previous_handler);
+    own_display = nullptr;
+    XCloseDisplay(display_);
+}
+
+Atom XDesktop::atom(const char* name) {
+    return XInternAtom(display_, name, False);
+}
+
+Window XDesktop::create_window(const std::optional<std::string>& title, int x, int y, int width,
+                               int height) {
+    const int screen = DefaultScreen(display_);
+    Window window = XCreateSimpleWindow(display_, root_, x, y, static_cast<unsigned>(width),
+                                        static_cast<unsigned>(height), 0,
+                                        BlackPixel(display_, screen), WhitePixel(display_, screen));
+    if (title) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(title->data());
+        const int length = static_cast<int>(title->size());
+        XChangeProperty(display_, window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8,
+                        PropModeReplace, bytes, length);
+        XChangeProperty(display_, window, XA_WM_NAME, atom("UTF8_STRING"), 8, PropModeReplace,
+                        bytes, length);
+    }
+    // A position of our own choosing, so that the window starts off its
+    // targets and every snap has to move it.
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize;
+    hints.x = x;
+    hints.y = y;
+    hints.width = width;
+    hints.height = height;
+    XSetWMNormalHints(display_, window, &hints);
+    XMapWindow(display_, window);
+    XSync(display_, False);
+    return window;
+}
+
+Window XDesktop::create_top_dock(int height) {
+    const int screen = DefaultScreen(display_);
+    const int width = DisplayWidth(display_, screen);
+    Window dock = XCreateSimpleWindow(display_, root_, 0, 0, static_cast<unsigned>(width),
+                                      static_cast<unsigned>(height), 0,
+                                      BlackPixel(display_, screen), BlackPixel(display_, screen));
+    Atom dock_type = atom("_NET_WM_WINDOW_TYPE_DOCK");
+    XChangeProperty(display_, dock, atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&dock_type), 1);
+    // left, right, top, bottom, then the start and end of each strut.
+    long partial[12] = {0, 0, height, 0, 0, 0, 0, 0, 0, width - 1, 0, 0};
+    XChangeProperty(display_, dock, atom("_NET_WM_STRUT_PARTIAL"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(partial), 12);
+    XChangeProperty(display_, dock, atom("_NET_WM_STRUT"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(partial), 4);
+    XMapWindow(display_, dock);
+    XSync(display_, False);
+    return dock;
+}
+
+void XDesktop::destroy_window(Window window) {
+    XDestroyWindow(display_, window);
+    XSync(display_, False);
+}
+
+void XDesktop::request_activation(Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = atom("_NET_ACTIVE_WINDOW");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2;  // source: a pager, which the WM obeys
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(display_, False);
+}
+
+std::vector<unsigned long> XDesktop::cardinals(Window window, const char* property, Atom type) {
+    Atom actual_type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> values;
+    if (XGetWindowProperty(display_, window, atom(property), 0, 1024, False, type, &actual_type,
+                           &format, &count, &after, &data) == Success &&
+        data != nullptr) {
+        if (format == 32) {
+            // Xlib hands 32-bit items over as longs.
+            const auto* items = reinterpret_cast<const unsigned long*>(data);
+            values.assign(items, items + count);
+        }
+        XFree(data);
+    }
+    return values;
+}
+
+std::optional<Window> XDesktop::active_window() {
+    const auto values = cardinals(root_, "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    if (values.empty() || values[0] == None) return std::nullopt;
+    return values[0];
+}
+
+std::optional<Window> XDesktop::find_client(const std::string& title) {
+    for (unsigned long client : cardinals(root_, "_NET_CLIENT_LIST", XA_WINDOW)) {
+        // xterm names itself in WM_NAME only; our own windows set both.
+        char* name = nullptr;
+        if (XFetchName(display_, client, &name) == 0 || name == nullptr) continue;
+        const bool match = title == name;
+        XFree(name);
+        if (match) return client;
+    }
+    return std::nullopt;
+}
+
+std::optional<SnapRect> XDesktop::outer_rect(Window window) {
+    Window root = 0;
+    int x = 0;
+    int y = 0;
+    unsigned width = 0;
+    unsigned height = 0;
+    unsigned border = 0;
+    unsigned depth = 0;
+    if (XGetGeometry(display_, window, &root, &x, &y, &width, &height, &border, &depth) == 0) {
+        return std::nullopt;
+    }
+    Window child = 0;
+    int root_x = 0;
+    int root_y = 0;
+    if (XTranslateCoordinates(display_, window, root_, 0, 0, &root_x, &root_y, &child) == 0) {
+        return std::nullopt;
+    }
+    auto extents = cardinals(window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+    extents.resize(4, 0);  // left, right, top, bottom; none for an undecorated window
+    const auto left = static_cast<int>(extents[0]);
+    const auto right = static_cast<int>(extents[1]);
+    const auto top = static_cast<int>(extents[2]);
+    const auto bottom = static_cast<int>(extents[3]);
+    return SnapRect{root_x - left, root_y - top, static_cast<int>(width) + left + right,
+                    static_cast<int>(height) + top + bottom};
+}
+
+std::vector<std::string> XDesktop::net_wm_state(Window window) {
+    std::vector<std::string> names;
+    for (unsigned long value : cardinals(window, "_NET_WM_STATE", XA_ATOM)) {
+        char* name = XGetAtomName(display_, static_cast<Atom>(value));
+        if (name == nullptr) continue;
+        names.emplace_back(name);
+        XFree(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+SizeIncrements XDesktop::size_increments(Window window) {
+    XSizeHints hints{};
+    long supplied = 0;
+    if (XGetWMNormalHints(display_, window, &hints, &supplied) == 0 ||
+        (hints.flags & PResizeInc) == 0) {
+        return {};
+    }
+    return {std::max(hints.width_inc, 1), std::max(hints.height_inc, 1)};
+}
+
+WorkArea XDesktop::work_area() {
+    const auto desktop = cardinals(root_, "_NET_CURRENT_DESKTOP", XA_CARDINAL);
+    const auto areas = cardinals(root_, "_NET_WORKAREA", XA_CARDINAL);
+    const std::size_t at = 4 * (desktop.empty() ? 0 : desktop[0]);
+    if (areas.size() < at + 4) return screen_area();
+    const auto x = static_cast<int>(areas[at]);
+    const auto y = static_cast<int>(areas[at + 1]);
+    return {x, y, x + static_cast<int>(areas[at + 2]), y + static_cast<int>(areas[at + 3])};
+}
+
+WorkArea XDesktop::screen_area() {
+    const int screen = DefaultScreen(display_);
+    return {0, 0, DisplayWidth(display_, screen), DisplayHeight(display_, screen)};
+}
+
+}  // namespace qm::testing

@@ -1,0 +1,73 @@
+// What the X11 tests and the latency benchmark need from a real desktop,
+// read over a connection of their own, so that nothing they check comes from
+// the code under test (libwnck, GDK): windows of a test client, a dock with a
+// strut, and the window manager's view of a window (outer rectangle, state,
+// activity) as the X server holds it.
+//
+// Start with XDesktop; wait_until() is how every check waits for the window
+// manager, which applies requests asynchronously.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "snap_layout.h"
+
+namespace qm::testing {
+
+// Calls `step` (pumping GDK's events, for one) and then `done` until `done`
+// holds or `timeout` passes; answers whether it held.
+bool wait_until(const std::function<bool()>& done, const std::function<void()>& step,
+                std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
+
+struct SizeIncrements {
+    int width = 1;
+    int height = 1;
+};
+
+class XDesktop {
+  public:
+    XDesktop();  // opens $DISPLAY; throws std::runtime_error without one
+    ~XDesktop();
+    XDesktop(const XDesktop&) = delete;
+    XDesktop& operator=(const XDesktop&) = delete;
+
+    // A plain top-level window of this test client, with the UTF-8 title set
+    // as _NET_WM_NAME (and WM_NAME), or no name at all, mapped and left to the
+    // window manager.
+    Window create_window(const std::optional<std::string>& title, int x, int y, int width,
+                         int height);
+    // A dock along the top edge that reserves `height` pixels (a strut).
+    Window create_top_dock(int height);
+    void destroy_window(Window window);
+
+    // Asks the window manager to activate `window`, as a pager would.
+    void request_activation(Window window);
+    std::optional<Window> active_window();
+    // The top-level client window whose _NET_WM_NAME is `title`, if mapped.
+    std::optional<Window> find_client(const std::string& title);
+
+    // The rectangle of the window with its frame: XGetGeometry, translated to
+    // the root, widened by _NET_FRAME_EXTENTS. nullopt for a vanished window.
+    std::optional<SnapRect> outer_rect(Window window);
+    std::vector<std::string> net_wm_state(Window window);
+    SizeIncrements size_increments(Window window);
+    WorkArea work_area();  // _NET_WORKAREA of the current desktop
+    WorkArea screen_area();
+
+    Display* display() { return display_; }
+
+  private:
+    std::vector<unsigned long> cardinals(Window window, const char* property, Atom type);
+    Atom atom(const char* name);
+
+    Display* display_;
+    Window root_;
+};
+
+}  // namespace qm::testing

@@ -1,0 +1,273 @@
+// The X11 window control on a real desktop: Xvfb with openbox, started for
+// this test by with-desktop. The windows snapped are this test's own client
+// windows and xterm's; what the window manager made of each request is read
+// back over a separate X connection (x11_desktop.h), never through libwnck or
+// GDK, which the code under test uses.
+//
+// The test process plays the shell: GDK is initialised, and between requests
+// GDK's events are pumped as the shell's main loop would.
+#include <gdk/gdk.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "platform.h"
+#include "snap_layout.h"
+#include "x11_desktop.h"
+
+extern char** environ;
+
+namespace qm::testing {
+namespace {
+
+constexpr std::int32_t gap = 6;
+
+// Every action, with a placement after "maximize" so that a maximized window
+// has to be placed again.
+constexpr std::array<std::string_view, 14> all_actions = {
+    "left-half",    "right-half",  "top-half",        "bottom-half",     "top-left",
+    "top-right",    "bottom-left", "bottom-right",    "maximize",        "left-third",
+    "center-third", "right-third", "left-two-thirds", "right-two-thirds"};
+
+void pump_gdk() {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+}
+
+bool is_maximized(XDesktop& desktop, Window window) {
+    const auto state = desktop.net_wm_state(window);
+    auto has = [&](std::string_view name) {
+        return std::find(state.begin(), state.end(), name) != state.end();
+    };
+    return has("_NET_WM_STATE_MAXIMIZED_HORZ") && has("_NET_WM_STATE_MAXIMIZED_VERT");
+}
+
+class X11WindowControlTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(gdk_init_check(nullptr, nullptr)) << "no X display";
+    }
+
+    void SetUp() override {
+        desktop_ = std::make_unique<XDesktop>();
+        control_ = make_window_control();
+    }
+
+    void TearDown() override {
+        for (Window w : created_) desktop_->destroy_window(w);
+        pump_gdk();
+    }
+
+    Window make_window(const std::optional<std::string>& title) {
+        const Window w = desktop_->create_window(title, 200, 150, 300, 200);
+        created_.push_back(w);
+        return w;
+    }
+
+    // Makes `window` the active one and waits until the window manager and
+    // the shell's side (libwnck, through GDK's events) both know it.
+    void activate(Window window) {
+        desktop_->request_activation(window);
+        ASSERT_TRUE(wait_until([&] { return desktop_->active_window() == window; },
+                               [&] {
+                                   desktop_->request_activation(window);
+                                   pump_gdk();
+                               }))
+            << "the window manager did not activate window " << window;
+        settle();
+    }
+
+    // Gives GDK's events time to arrive and be handled.
+    void settle() {
+        wait_until([] { return false; }, pump_gdk, std::chrono::milliseconds(50));
+    }
+
+    // Snaps and waits until the frame is where snap_layout says, or the
+    // window is maximized; answers false on a timeout (the failure message
+    // then shows where the window is).
+    bool snap_and_wait(Window window, std::string_view action, WorkArea area) {
+        control_->snap_foreground_window(action, gap);
+        if (action == "maximize") {
+            return wait_until([&] { return is_maximized(*desktop_, window); }, pump_gdk);
+        }
+        const SnapRect target = snap_layout(action, area, gap).rect;
+        return wait_until([&] { return desktop_->outer_rect(window) == target; }, pump_gdk);
+    }
+
+    std::unique_ptr<XDesktop> desktop_;
+    std::unique_ptr<WindowControl> control_;
+    std::vector<Window> created_;
+};
+
+std::string describe(const std::optional<SnapRect>& r) {
+    if (!r) return "gone";
+    return std::to_string(r->x) + "," + std::to_string(r->y) + " " + std::to_string(r->width) +
+           "x" + std::to_string(r->height);
+}
+
+TEST_F(X11WindowControlTest, EveryActionPlacesTheFrameOnTheWorkAreaLeftByADock) {
+    const Window dock = desktop_->create_top_dock(40);
+    created_.push_back(dock);
+    ASSERT_TRUE(wait_until([&] { return desktop_->work_area().top == 40; }, pump_gdk))
+        << "openbox did not reserve the dock's strut";
+    const WorkArea area = desktop_->work_area();
+    ASSERT_NE(area, desktop_->screen_area());
+
+    const Window window = make_window("Quiltmark test client");
+    activate(window);
+    for (std::string_view action : all_actions) {
+        SCOPED_TRACE(std::string(action));
+        EXPECT_TRUE(snap_and_wait(window, action, area))
+            << "frame at " << describe(desktop_->outer_rect(window)) << ", state "
+            << ::testing::PrintToString(desktop_->net_wm_state(window));
+        if (action == "maximize") {
+            EXPECT_TRUE(is_maximized(*desktop_, window));
+        } else {
+            EXPECT_FALSE(is_maximized(*desktop_, window));
+        }
+        settle();  // let libwnck see the new state before the next snap
+    }
+}
+
+TEST_F(X11WindowControlTest, UnknownActionsAndMissingWindowLeaveEverythingAlone) {
+    const Window window = make_window("Stays put");
+    activate(window);
+    const auto before = desktop_->outer_rect(window);
+    for (std::string_view action : {"", "Left-half", "left-half ", "maximise"}) {
+        control_->snap_foreground_window(action, gap);
+    }
+    settle();
+    EXPECT_EQ(desktop_->outer_rect(window), before);
+    EXPECT_FALSE(is_maximized(*desktop_, window));
+}
+
+// xterm is an application nobody here wrote, and it asks for sizes in whole
+// character cells (WM_NORMAL_HINTS resize increments), which the window
+// manager honours by rounding the size down. The frame's corner is exact; its
+// size is the target less at most one cell.
+TEST_F(X11WindowControlTest, EveryActionPlacesXterm) {
+    const std::string title = "xterm under test";
+    std::vector<std::string> args = {"xterm", "-T", title, "-geometry", "40x10+300+300"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawnp(&pid, "xterm", nullptr, nullptr, argv.data(), environ), 0);
+    struct Reaper {
+        pid_t pid;
+        ~Reaper() {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    } reaper{pid};
+
+    std::optional<Window> found;
+    ASSERT_TRUE(wait_until([&] { return (found = desktop_->find_client(title)).has_value(); },
+                           pump_gdk, std::chrono::milliseconds(10000)))
+        << "xterm did not map a window";
+    const Window window = *found;
+    activate(window);
+    EXPECT_EQ(control_->foreground_window_title(), title);
+
+    const WorkArea area = desktop_->work_area();
+    const SizeIncrements cell = desktop_->size_increments(window);
+    for (std::string_view action : all_actions) {
+        SCOPED_TRACE(std::string(action));
+        control_->snap_foreground_window(action, gap);
+        if (action == "maximize") {
+            EXPECT_TRUE(wait_until([&] { return is_maximized(*desktop_, window); }, pump_gdk));
+            settle();
+            continue;
+        }
+        const SnapRect target = snap_layout(action, area, gap).rect;
+        auto fits = [&] {
+            const auto r = desktop_->outer_rect(window);
+            return r && r->x == target.x && r->y == target.y && r->width <= target.width &&
+                   r->width > target.width - cell.width && r->height <= target.height &&
+                   r->height > target.height - cell.height;
+        };
+        EXPECT_TRUE(wait_until(fits, pump_gdk)) << "target " << describe(target) << ", frame at "
+                                                << describe(desktop_->outer_rect(window))
+                                                << ", cell " << cell.width << "x" << cell.height;
+        settle();
+    }
+}
+
+struct TitleCase {
+    const char* label;
+    std::optional<std::string> title;
+    std::string expected;
+};
+
+TEST_F(X11WindowControlTest, TitlesComeBackWholeOrCappedLikeTheWindowsRead) {
+    const std::string long_ascii(300, 'q');
+    const std::string emoji = "\xF0\x9F\x98\x80";  // U+1F600, two UTF-16 units
+    const std::vector<TitleCase> cases = {
+        {"non-BMP characters",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e " +
+             emoji + " \xF0\x9D\x84\x9E end",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e " +
+             emoji + " \xF0\x9D\x84\x9E end"},
+        {"300 units", long_ascii, long_ascii.substr(0, 255)},
+        {"pair cut at unit 255", std::string(254, 'a') + emoji,
+         std::string(254, 'a') + "\xEF\xBF\xBD"},
+        {"blanks", "   ", "   "},
+        {"empty name", std::string(), std::string(no_active_window)},
+        {"no name at all", std::nullopt, std::string(no_active_window)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Window window = make_window(c.title);
+        activate(window);
+        EXPECT_EQ(control_->foreground_window_title(), c.expected);
+    }
+}
+
+// The window goes away after the shell's side has taken it as the active
+// window and before the snap reaches the window manager. Nothing may end the
+// process; the command still answers null, and the next snap works.
+TEST_F(X11WindowControlTest, WindowDestroyedMidSnapIsAbsorbed) {
+    for (std::string_view action : {"left-half", "maximize", "right-third"}) {
+        SCOPED_TRACE(std::string(action));
+        const Window doomed = desktop_->create_window("Doomed", 100, 100, 200, 150);
+        activate(doomed);
+        desktop_->destroy_window(doomed);  // libwnck has not heard of it yet
+
+        bool answered_null = false;
+        CommandCall call{
+            "snap_window", Json{{"action", std::string(action)}},
+            Responder([&](bool ok, const Json& value) { answered_null = ok && value.is_null(); })};
+        EXPECT_TRUE(handle_command(*control_, call));
+        EXPECT_TRUE(answered_null);
+        static_cast<void>(control_->foreground_window_title());
+        pump_gdk();  // now the destruction and the errors arrive
+    }
+
+    // And once the news has arrived while a snap is half done: destroy, let
+    // GDK read only some of what follows, snap.
+    for (int round = 0; round < 10; ++round) {
+        const Window doomed = desktop_->create_window("Doomed again", 100, 100, 200, 150);
+        activate(doomed);
+        desktop_->destroy_window(doomed);
+        g_main_context_iteration(nullptr, FALSE);
+        control_->snap_foreground_window(round % 2 == 0 ? "bottom-half" : "maximize", gap);
+        EXPECT_FALSE(control_->foreground_window_title().empty());
+    }
+    pump_gdk();
+
+    const Window survivor = make_window("Survivor");
+    activate(survivor);
+    EXPECT_TRUE(snap_and_wait(survivor, "left-half", desktop_->work_area()));
+}
+
+}  // namespace
+}  // namespace qm::testing
