@@ -1,0 +1,225 @@
+// The Windows window control against the real user32, under Wine on a real
+// desktop (Xvfb + openbox, started by with-desktop). Real top-level windows
+// of this process are brought to the foreground and snapped; where each one
+// ends up is read back with GetWindowRect and IsZoomed and compared with what
+// snap_layout gives on the work area that user32 reports for its monitor.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform.h"
+#include "snap_layout.h"
+#include "system_user32.h"
+#include "user32_window_control.h"
+
+namespace qm::win32 {
+namespace {
+
+constexpr std::int32_t gap = 6;
+
+// "maximize" comes last: the product places a maximized window without
+// restoring it first, and that case has a test of its own below.
+constexpr std::array<std::string_view, 14> all_actions = {
+    "left-half",   "right-half",      "top-half",         "bottom-half", "top-left",
+    "top-right",   "bottom-left",     "bottom-right",     "left-third",  "center-third",
+    "right-third", "left-two-thirds", "right-two-thirds", "maximize"};
+
+LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+    return DefWindowProcW(window, message, w, l);
+}
+
+const wchar_t* window_class() {
+    static const wchar_t* name = [] {
+        WNDCLASSW c{};
+        c.lpfnWndProc = window_procedure;
+        c.hInstance = GetModuleHandleW(nullptr);
+        c.lpszClassName = L"QuiltmarkDesktopTest";
+        c.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+        RegisterClassW(&c);
+        return L"QuiltmarkDesktopTest";
+    }();
+    return name;
+}
+
+void pump() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+template <typename Done>
+bool wait_until(Done done, DWORD timeout_ms = 3000) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        pump();
+        if (done()) return true;
+        if (GetTickCount() - start > timeout_ms) return false;
+        Sleep(1);
+    }
+}
+
+struct WindowDeleter {
+    void operator()(HWND__* window) const {
+        if (IsWindow(window)) DestroyWindow(window);
+    }
+};
+using OwnedWindow = std::unique_ptr<HWND__, WindowDeleter>;
+
+OwnedWindow make_window(const std::u16string& title) {
+    HWND window = CreateWindowExW(
+        0, window_class(), reinterpret_cast<const wchar_t*>(title.c_str()), WS_OVERLAPPEDWINDOW,
+        150, 120, 420, 300, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ShowWindow(window, SW_SHOWNORMAL);
+    UpdateWindow(window);
+    return OwnedWindow(window);
+}
+
+bool bring_to_foreground(HWND window) {
+    return wait_until([&] {
+        if (GetForegroundWindow() == window) return true;
+        SetForegroundWindow(window);
+        return false;
+    });
+}
+
+WorkArea work_area_of(HWND window) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &info);
+    return {info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom};
+}
+
+SnapRect window_rect(HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+std::string describe(const SnapRect& r) {
+    return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+           std::to_string(r.height);
+}
+
+struct TitleCase {
+    const char* label;
+    std::u16string title;
+    std::string expected;
+};
+
+std::vector<TitleCase> title_cases() {
+    return {
+        {"non-BMP character", u"Snap \U0001F600 me", "Snap \xF0\x9F\x98\x80 me"},
+        {"lone surrogate", std::u16string(u"lone ") + char16_t{0xD83D} + u" half",
+         "lone \xEF\xBF\xBD half"},
+        {"300 units", std::u16string(300, u'w'), std::string(255, 'w')},
+    };
+}
+
+TEST(User32Desktop, TitlesAndEveryActionOnRealWindows) {
+    std::unique_ptr<WindowControl> control = make_window_control();
+    for (const auto& c : title_cases()) {
+        SCOPED_TRACE(c.label);
+        OwnedWindow owned = make_window(c.title);
+        HWND window = owned.get();
+        ASSERT_TRUE(bring_to_foreground(window)) << "could not bring the window to the front";
+        EXPECT_EQ(control->foreground_window_title(), c.expected);
+
+        const WorkArea area = work_area_of(window);
+        for (std::string_view action : all_actions) {
+            SCOPED_TRACE(std::string(action));
+            control->snap_foreground_window(action, gap);
+            if (action == "maximize") {
+                EXPECT_TRUE(wait_until([&] { return IsZoomed(window) != 0; }));
+                continue;
+            }
+            const SnapRect target = snap_layout(action, area, gap).rect;
+            EXPECT_TRUE(wait_until([&] { return window_rect(window) == target; }))
+                << "target " << describe(target) << ", window at " << describe(window_rect(window));
+            EXPECT_EQ(GetForegroundWindow(), window);
+        }
+    }
+}
+
+// No restore step: a maximized window is placed as it is, with one
+// SetWindowPos, and stays flagged as maximized (a restore would clear that).
+// Where it ends up is the system's matter: Windows moves it to the rectangle;
+// Wine on an X window manager leaves it maximized where it is, since X window
+// managers do not move maximized windows. So only the flag is checked here;
+// the call itself is checked by the recorded test.
+TEST(User32Desktop, MaximizedWindowIsPlacedWithoutRestore) {
+    std::unique_ptr<WindowControl> control = make_window_control();
+    OwnedWindow owned = make_window(u"Maximized first");
+    HWND window = owned.get();
+    ASSERT_TRUE(bring_to_foreground(window));
+    control->snap_foreground_window("maximize", gap);
+    ASSERT_TRUE(wait_until([&] { return IsZoomed(window) != 0; }));
+
+    control->snap_foreground_window("right-half", gap);
+    wait_until([] { return false; }, 100);
+    EXPECT_TRUE(IsZoomed(window));
+    EXPECT_EQ(GetForegroundWindow(), window);
+}
+
+TEST(User32Desktop, UnknownActionMovesNothing) {
+    std::unique_ptr<WindowControl> control = make_window_control();
+    OwnedWindow owned = make_window(u"Stays put");
+    ASSERT_TRUE(bring_to_foreground(owned.get()));
+    wait_until([] { return false; }, 200);  // let the window manager finish placing it
+    const SnapRect before = window_rect(owned.get());
+    for (std::string_view action : {"", "Left-half", "left-half ", "maximise"}) {
+        control->snap_foreground_window(action, gap);
+    }
+    wait_until([] { return false; }, 200);
+    EXPECT_EQ(window_rect(owned.get()), before);
+    EXPECT_FALSE(IsZoomed(owned.get()));
+}
+
+// The real user32, with the window destroyed right after it was taken as the
+// foreground window: every later call meets a handle that is gone.
+class DestroyingUser32 : public SystemUser32 {
+  public:
+    std::vector<std::uint32_t> errors;
+
+    WindowHandle get_foreground_window() override {
+        WindowHandle window = SystemUser32::get_foreground_window();
+        if (window != nullptr) DestroyWindow(static_cast<HWND>(window));
+        return window;
+    }
+    std::uint32_t get_last_error() override {
+        errors.push_back(SystemUser32::get_last_error());
+        return errors.back();
+    }
+};
+
+TEST(User32Desktop, WindowDestroyedMidSnapIsAbsorbed) {
+    for (std::string_view action : {"left-half", "maximize", "center-third", "bogus"}) {
+        SCOPED_TRACE(std::string(action));
+        OwnedWindow owned = make_window(u"Doomed");
+        ASSERT_TRUE(bring_to_foreground(owned.get()));
+        auto api = std::make_unique<DestroyingUser32>();
+        DestroyingUser32* seen = api.get();
+        User32WindowControl control(std::move(api));
+        control.snap_foreground_window(action, gap);
+        EXPECT_FALSE(IsWindow(owned.get()));
+        if (action == "left-half" || action == "center-third") {
+            // SetWindowPos failed, and its error was read and dropped.
+            EXPECT_EQ(seen->errors, std::vector<std::uint32_t>{ERROR_INVALID_WINDOW_HANDLE});
+        } else {
+            EXPECT_TRUE(seen->errors.empty());
+        }
+    }
+    OwnedWindow owned = make_window(u"Doomed title");
+    ASSERT_TRUE(bring_to_foreground(owned.get()));
+    User32WindowControl control(std::make_unique<DestroyingUser32>());
+    EXPECT_EQ(control.foreground_window_title(), no_active_window);
+}
+
+}  // namespace
+}  // namespace qm::win32
