@@ -178,6 +178,27 @@ TEST(SnapLayout, OnlyTheExactBytesMatch) {
     }
 }
 
+constexpr std::array<std::string_view, 14> all_actions = {
+    "maximize",     "left-half",   "right-half",      "top-half",         "bottom-half",
+    "top-left",     "top-right",   "bottom-left",     "bottom-right",     "left-third",
+    "center-third", "right-third", "left-two-thirds", "right-two-thirds",
+};
+
+// Every byte position counts: a change to any one byte of any action, to its
+// other letter case, to NUL or to 0xFF, leaves it unrecognized.
+TEST(SnapLayout, ChangingAnyOneByteUnrecognizes) {
+    for (const std::string_view action : all_actions) {
+        for (std::size_t at = 0; at < action.size(); ++at) {
+            std::string changed(action);
+            for (const char to : {static_cast<char>(changed[at] ^ 0x20), '\0', '\xFF'}) {
+                changed[at] = to;
+                ASSERT_EQ(snap_layout(changed, {0, 0, 1920, 1040}, 6), SnapTarget{})
+                    << testing::PrintToString(changed);
+            }
+        }
+    }
+}
+
 TEST(SnapLayout, MatchesAnActionInsideALargerBuffer) {
     // The action is a view: only its own bytes count, not what follows them.
     const std::string buffer = "left-halfXYZ";
