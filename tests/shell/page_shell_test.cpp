@@ -1,0 +1,244 @@
+// The control panel page in the real product setup: the packed page, the real
+// command handler and the X11 window control, in the GTK shell under Xvfb +
+// openbox. A probe script added after the shell's own scripts watches the page
+// and reports through a test-only command; this program answers each report
+// with the next real input (xdotool at a button's position) and checks:
+//   - the bar shows the foreground window's title ("Quiltmark") from the
+//     page's first read, which it makes as soon as its script starts;
+//   - a click on "Left Half" snaps the Quiltmark window itself and the toast
+//     "Snapped — Left Half" appears;
+// and saves 800 x 600 screenshots of the main and settings views.
+//
+//   page_shell_test SCREENSHOT_DIR
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app_config.h"
+#include "asset_store.h"
+#include "commands.h"
+#include "platform.h"
+#include "snap_layout.h"
+#include "startup.h"
+
+namespace {
+
+using qm::Json;
+using Clock = std::chrono::steady_clock;
+
+const Clock::time_point started = Clock::now();
+std::string screenshot_dir;
+std::unique_ptr<qm::WindowControl> windows;
+int failures = 0;
+int steps = 0;
+int title_reads = 0;  // get_active_window calls so far
+
+void check(bool ok, const std::string& what) {
+    std::printf("%s %s\n", ok ? "PASS" : "FAIL", what.c_str());
+    std::fflush(stdout);
+    if (!ok) ++failures;
+}
+
+// Reports each change the test waits for: the title in the bar, the settings
+// view shown, the main view back, the toast's text. Button centres are sent
+// along in CSS pixels relative to the web view.
+constexpr std::string_view probe_script = R"JS(
+(function () {
+  const report = (event) => window.__QUILTMARK__.invoke('test_probe', event);
+  const centre = (selector) => {
+    const r = document.querySelector(selector).getBoundingClientRect();
+    return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };
+  };
+  const targets = () => ({
+    scale: window.devicePixelRatio,
+    snap: centre('.snap-btn[data-action="left-half"]'),
+    settings: centre('#settingsBtn'),
+    back: centre('#backBtn'),
+  });
+  document.addEventListener('DOMContentLoaded', () => {
+    const name = document.getElementById('activeWindowName');
+    const settings = document.getElementById('settingsView');
+    const toast = document.getElementById('toast');
+    let titled = false, inSettings = false;
+    new MutationObserver(() => {
+      if (!titled && name.textContent === 'Quiltmark') {
+        titled = true;
+        report({ event: 'title', text: name.textContent, targets: targets() });
+      }
+    }).observe(name, { childList: true, characterData: true, subtree: true });
+    new MutationObserver(() => {
+      const shown = !settings.classList.contains('hidden');
+      if (shown !== inSettings) {
+        inSettings = shown;
+        requestAnimationFrame(() => report({ event: shown ? 'settings' : 'main', targets: targets() }));
+      }
+    }).observe(settings, { attributes: true, attributeFilter: ['class'] });
+    new MutationObserver(() => {
+      if (toast.textContent) report({ event: 'toast', text: toast.textContent });
+    }).observe(toast, { childList: true, characterData: true, subtree: true });
+  });
+})();
+)JS";
+
+GtkWindow* quiltmark_window() {
+    GtkWindow* found = nullptr;
+    GList* list = gtk_window_list_toplevels();
+    for (GList* item = list; item != nullptr; item = item->next) {
+        auto* window = reinterpret_cast<GtkWindow*>(item->data);
+        if (gtk_widget_get_visible(reinterpret_cast<GtkWidget*>(window))) found = window;
+    }
+    g_list_free(list);
+    return found;
+}
+
+std::string xid_text() {
+    GtkWindow* window = quiltmark_window();
+    if (window == nullptr) return "0";
+    GdkWindow* gdk = gtk_widget_get_window(reinterpret_cast<GtkWidget*>(window));
+    return std::to_string(gdk_x11_window_get_xid(gdk));
+}
+
+bool spawn(std::vector<std::string> argv) {
+    std::vector<char*> args;
+    for (auto& arg : argv) args.push_back(arg.data());
+    args.push_back(nullptr);
+    gint status = 0;
+    GError* error = nullptr;
+    const bool ran = g_spawn_sync(nullptr, args.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr,
+                                  nullptr, nullptr, nullptr, &status, &error);
+    if (error != nullptr) g_error_free(error);
+    return ran && g_spawn_check_wait_status(status, nullptr);
+}
+
+void click(const Json& centre, double scale) {
+    const auto at = [&](const char* axis) {
+        return std::to_string(static_cast<long>(centre[axis].get<double>() * scale));
+    };
+    check(spawn({"xdotool", "mousemove", "--window", xid_text(), at("x"), at("y"), "click", "1"}),
+          "xdotool click at " + at("x") + "," + at("y"));
+}
+
+void screenshot(const std::string& name) {
+    const std::string path = screenshot_dir + "/" + name;
+    check(spawn({"import", "-silent", "-window", xid_text(), path}), "screenshot " + path);
+}
+
+// The next input after a report, run from the loop a little later so that
+// the page has drawn what it reported.
+void later(unsigned ms, std::function<void()> step) {
+    auto* held = new std::function<void()>(std::move(step));
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, ms,
+        [](gpointer raw) -> gboolean {
+            (*static_cast<std::function<void()>*>(raw))();
+            return G_SOURCE_REMOVE;
+        },
+        held, [](gpointer raw) { delete static_cast<std::function<void()>*>(raw); });
+}
+
+void close_all() {
+    if (GtkWindow* window = quiltmark_window()) gtk_window_close(window);
+}
+
+// Where the window stands now, frame included, against the left half of the
+// monitor's work area as the snap layout computes it.
+void check_snapped() {
+    GtkWindow* window = quiltmark_window();
+    GdkWindow* gdk = gtk_widget_get_window(reinterpret_cast<GtkWidget*>(window));
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(gdk, &frame);
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(gdk_display_get_monitor_at_window(gdk_window_get_display(gdk), gdk),
+                             &area);
+    const qm::WorkArea work{area.x, area.y, area.x + area.width, area.y + area.height};
+    const auto target = qm::snap_layout("left-half", work, qm::snap_gap);
+    const qm::SnapRect* rect = target.kind == qm::SnapKind::Place ? &target.rect : nullptr;
+    char text[160];
+    std::snprintf(text, sizeof text, "window frame %d,%d %dx%d, left half %d,%d %dx%d", frame.x,
+                  frame.y, frame.width, frame.height, rect ? rect->x : -1, rect ? rect->y : -1,
+                  rect ? rect->width : -1, rect ? rect->height : -1);
+    check(rect != nullptr && frame.x == rect->x && frame.y == rect->y &&
+              frame.width == rect->width && frame.height == rect->height,
+          std::string("the Quiltmark window itself was snapped: ") + text);
+}
+
+void on_probe(const Json& report) {
+    const std::string event = report.value("event", "");
+    const Json targets = report.value("targets", Json::object());
+    const double scale = targets.value("scale", 1.0);
+    if (event == "title" && steps == 0) {
+        ++steps;
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+        // The page reads the title when its script starts and then every 2 s:
+        // "within 2 s" means the very first read already finds the window in
+        // front. The time is printed, not asserted: on a loaded machine the
+        // web process alone can take that long to start.
+        check(title_reads == 1, "bar shows \"Quiltmark\" from the page's first title read (" +
+                                    std::to_string(ms) + " ms after start)");
+        later(300, [targets, scale] {
+            screenshot("webkitgtk-main.png");
+            click(targets["settings"], scale);
+        });
+    } else if (event == "settings" && steps == 1) {
+        ++steps;
+        later(300, [targets, scale] {
+            screenshot("webkitgtk-settings.png");
+            click(targets["back"], scale);
+        });
+    } else if (event == "main" && steps == 2) {
+        ++steps;
+        later(100, [targets, scale] { click(targets["snap"], scale); });
+    } else if (event == "toast" && steps == 3) {
+        ++steps;
+        check(report["text"] == "Snapped — Left Half", "toast reads " + report["text"].dump());
+        later(200, [] {
+            check_snapped();
+            close_all();
+        });
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    screenshot_dir = argc > 1 ? argv[1] : ".";
+    g_timeout_add_seconds(
+        30,
+        [](gpointer) -> gboolean {
+            check(false, "the page test finished in time (step " + std::to_string(steps) + ")");
+            close_all();
+            return G_SOURCE_REMOVE;
+        },
+        nullptr);
+    const int status = qm::run_quiltmark({
+        .link_opener = qm::shell::default_link_opener(),
+        .command_handler =
+            [](qm::CommandCall& call) {
+                if (call.name == "test_probe") {
+                    on_probe(std::get<Json>(call.args));
+                    call.responder.resolve(nullptr);
+                    return true;
+                }
+                if (!windows) windows = qm::make_window_control();
+                if (call.name == "get_active_window") ++title_reads;
+                return qm::handle_command(*windows, call);
+            },
+        .build_context =
+            [] {
+                qm::AppContext context = qm::build_context(qm::packed_assets());
+                context.scripts.link_opener += probe_script;
+                return context;
+            },
+    });
+    windows.reset();
+    if (status != 0) return status;
+    check(steps == 4, "every step of the page test ran");
+    return failures == 0 ? 0 : 1;
+}
