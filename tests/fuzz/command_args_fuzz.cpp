@@ -67,6 +67,17 @@ void check_float_description(const Json& value, std::string_view text) {
           number);
 }
 
+// What the page is told it sent, for every kind but floating point (checked
+// by reading it back instead): JSON's own digits for integers.
+std::string expected_description(const Json& value) {
+    if (value.is_null()) return "null";
+    if (value.is_boolean()) return "boolean `" + value.dump() + "`";
+    if (value.is_number_integer()) return "integer `" + value.dump() + "`";
+    if (value.is_array()) return "sequence";
+    if (value.is_object()) return "map";
+    fail("unexpected kind", value.dump());
+}
+
 void check_snap_window(const qm::CommandArgs& args, bool ok, const Json& answer,
                        const RecordingWindowControl& windows) {
     const Json* json = std::get_if<Json>(&args);
@@ -94,7 +105,13 @@ void check_snap_window(const qm::CommandArgs& args, bool ok, const Json& answer,
         check(
             starts_with(text, prefix + "invalid type: ") && ends_with(text, ", expected a string"),
             "wrong-type text", text);
-        if (action->is_number_float()) check_float_description(*action, text);
+        if (action->is_number_float()) {
+            check_float_description(*action, text);
+        } else {
+            check(text == prefix + "invalid type: " + expected_description(*action) +
+                              ", expected a string",
+                  "wrong-type description", text);
+        }
     }
 }
 
