@@ -1,0 +1,61 @@
+// Finding the WebView2 runtime and the way to create its environment.
+//
+// Two ways, tried in this order by find_environment_entry():
+//  1. WebView2Loader.dll beside quiltmark.exe: Microsoft's loader and its
+//     published entry point, which does its own runtime discovery.
+//  2. The installed Evergreen runtime, found as Microsoft documents it: the
+//     "pv" (version) value of the EdgeUpdate client key of the runtime, first
+//     machine-wide, then per user; its EmbeddedBrowserWebView.dll is loaded by
+//     absolute path and its own environment entry point called.
+// Neither: the runtime is missing, and the shell shows its error dialog.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+#include "webview2_abi.h"
+
+namespace qm::wv2 {
+
+// An installed Evergreen runtime, as its EdgeUpdate client key describes it.
+struct InstalledRuntime {
+    std::wstring version;   // "pv", e.g. "120.0.2210.91"
+    std::wstring location;  // "location": the folder holding the version folders
+};
+
+// The registry value "pv" counts as an installed runtime only when it is
+// present, non-empty and not "0.0.0.0" (what an uninstall leaves behind).
+bool is_installed_version(const std::wstring& pv);
+
+// Looks at HKLM (the 32-bit registry view, where the machine-wide installer
+// writes) and then HKCU.
+std::optional<InstalledRuntime> find_installed_runtime();
+
+// The runtime's DLL for this process's architecture below `runtime`.
+std::wstring embedded_browser_dll_path(const InstalledRuntime& runtime);
+
+// Absolute path of a file in the folder of this executable.
+std::wstring path_beside_executable(const wchar_t* file_name);
+
+// Creates the environment asynchronously; `handler` is called on this thread
+// once the environment exists or has failed.
+struct EnvironmentEntry {
+    enum class Kind { loader, installed_runtime } kind;
+    HMODULE module;
+    // Starts the creation; S_OK when `handler` will be called.
+    HRESULT(*start)
+    (const EnvironmentEntry& entry, const wchar_t* user_data_folder,
+     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
+    FARPROC proc;
+};
+
+// The first way that is available, or nothing when there is no runtime.
+std::optional<EnvironmentEntry> find_environment_entry();
+
+// Where the web view keeps its profile: the per-user local application data
+// folder, under the application's identifier.
+std::wstring user_data_folder(const wchar_t* identifier);
+
+}  // namespace qm::wv2

@@ -1,0 +1,314 @@
+// The WebView2 COM interfaces this shell talks to, declared here because the
+// MinGW toolchain ships no WebView2 header.
+//
+// Only the interfaces the shell uses are here, and each vtable only as far as
+// the last method the shell calls. Every slot before that is declared, in the
+// order of Microsoft's published interface definition, because a COM call is
+// nothing but "call entry N of the vtable": one missing or swapped entry
+// silently calls the wrong method. Slot numbers (IUnknown takes 0..2) are
+// noted on the methods the shell calls, so the table can be checked against
+// the published header line by line.
+//
+// Start with ICoreWebView2 (the web view) and ICoreWebView2Controller (its
+// host window); the handler interfaces at the end are the ones the shell
+// implements itself (see com_callback.h).
+#pragma once
+
+#include <windows.h>
+// (the Windows headers need windows.h first)
+#include <objidl.h>
+
+#include <cstdint>
+
+// COM interfaces have virtual methods but no virtual destructor by design:
+// objects are released through IUnknown::Release, never deleted by a caller.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+
+namespace qm::wv2 {
+
+// The runtime's own types, as far as the declared methods need them.
+struct EventToken {
+    std::int64_t value;
+};
+enum class MoveFocusReason : int { programmatic = 0, next = 1, previous = 2 };
+enum class WebResourceContext : int { all = 0 };
+
+struct ICoreWebView2;
+struct ICoreWebView2Controller;
+struct ICoreWebView2Environment;
+struct ICoreWebView2Settings;
+struct ICoreWebView2WebResourceRequest;
+struct ICoreWebView2WebResourceResponse;
+struct ICoreWebView2WebResourceRequestedEventArgs;
+struct ICoreWebView2WebMessageReceivedEventArgs;
+struct ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
+struct ICoreWebView2CreateCoreWebView2ControllerCompletedHandler;
+struct ICoreWebView2WebResourceRequestedEventHandler;
+struct ICoreWebView2WebMessageReceivedEventHandler;
+struct ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler;
+
+// Interfaces that sit in a slot before the last one called; never used here,
+// so they stay opaque.
+struct ICoreWebView2NewBrowserVersionAvailableEventHandler;
+struct ICoreWebView2ZoomFactorChangedEventHandler;
+struct ICoreWebView2MoveFocusRequestedEventHandler;
+struct ICoreWebView2FocusChangedEventHandler;
+struct ICoreWebView2AcceleratorKeyPressedEventHandler;
+struct ICoreWebView2NavigationStartingEventHandler;
+struct ICoreWebView2ContentLoadingEventHandler;
+struct ICoreWebView2SourceChangedEventHandler;
+struct ICoreWebView2HistoryChangedEventHandler;
+struct ICoreWebView2NavigationCompletedEventHandler;
+struct ICoreWebView2ScriptDialogOpeningEventHandler;
+struct ICoreWebView2PermissionRequestedEventHandler;
+struct ICoreWebView2ProcessFailedEventHandler;
+struct ICoreWebView2ExecuteScriptCompletedHandler;
+struct ICoreWebView2CapturePreviewCompletedHandler;
+struct ICoreWebView2CallDevToolsProtocolMethodCompletedHandler;
+struct ICoreWebView2DevToolsProtocolEventReceiver;
+struct ICoreWebView2NewWindowRequestedEventHandler;
+struct ICoreWebView2DocumentTitleChangedEventHandler;
+struct ICoreWebView2ContainsFullScreenElementChangedEventHandler;
+struct ICoreWebView2HttpRequestHeaders;
+
+// {B96D755E-0319-4E92-A296-23436F46A1FC}
+inline constexpr IID iid_environment = {
+    0xb96d755e, 0x0319, 0x4e92, {0xa2, 0x96, 0x23, 0x43, 0x6f, 0x46, 0xa1, 0xfc}};
+struct ICoreWebView2Environment : IUnknown {
+    // slot 3
+    virtual HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
+        HWND parent_window, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) = 0;
+    // slot 4
+    virtual HRESULT STDMETHODCALLTYPE
+    CreateWebResourceResponse(IStream* content, int status_code, LPCWSTR reason_phrase,
+                              LPCWSTR headers, ICoreWebView2WebResourceResponse** response) = 0;
+};
+
+// {4D00C0D1-9434-4EB6-8078-8697A560334F}
+inline constexpr IID iid_controller = {
+    0x4d00c0d1, 0x9434, 0x4eb6, {0x80, 0x78, 0x86, 0x97, 0xa5, 0x60, 0x33, 0x4f}};
+struct ICoreWebView2Controller : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* is_visible) = 0;  // 3
+    virtual HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL is_visible) = 0;   // slot 4
+    virtual HRESULT STDMETHODCALLTYPE get_Bounds(RECT* bounds) = 0;         // 5
+    virtual HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) = 0;          // slot 6
+    virtual HRESULT STDMETHODCALLTYPE get_ZoomFactor(double* factor) = 0;   // 7
+    virtual HRESULT STDMETHODCALLTYPE put_ZoomFactor(double factor) = 0;    // 8
+    virtual HRESULT STDMETHODCALLTYPE add_ZoomFactorChanged(
+        ICoreWebView2ZoomFactorChangedEventHandler* handler, EventToken* token) = 0;           // 9
+    virtual HRESULT STDMETHODCALLTYPE remove_ZoomFactorChanged(EventToken token) = 0;          // 10
+    virtual HRESULT STDMETHODCALLTYPE SetBoundsAndZoomFactor(RECT bounds, double factor) = 0;  // 11
+    virtual HRESULT STDMETHODCALLTYPE MoveFocus(MoveFocusReason reason) = 0;  // slot 12
+    virtual HRESULT STDMETHODCALLTYPE add_MoveFocusRequested(
+        ICoreWebView2MoveFocusRequestedEventHandler* handler, EventToken* token) = 0;   // 13
+    virtual HRESULT STDMETHODCALLTYPE remove_MoveFocusRequested(EventToken token) = 0;  // 14
+    virtual HRESULT STDMETHODCALLTYPE add_GotFocus(ICoreWebView2FocusChangedEventHandler* handler,
+                                                   EventToken* token) = 0;    // 15
+    virtual HRESULT STDMETHODCALLTYPE remove_GotFocus(EventToken token) = 0;  // 16
+    virtual HRESULT STDMETHODCALLTYPE add_LostFocus(ICoreWebView2FocusChangedEventHandler* handler,
+                                                    EventToken* token) = 0;    // 17
+    virtual HRESULT STDMETHODCALLTYPE remove_LostFocus(EventToken token) = 0;  // 18
+    virtual HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(
+        ICoreWebView2AcceleratorKeyPressedEventHandler* handler, EventToken* token) = 0;   // 19
+    virtual HRESULT STDMETHODCALLTYPE remove_AcceleratorKeyPressed(EventToken token) = 0;  // 20
+    virtual HRESULT STDMETHODCALLTYPE get_ParentWindow(HWND* parent) = 0;                  // 21
+    virtual HRESULT STDMETHODCALLTYPE put_ParentWindow(HWND parent) = 0;                   // 22
+    virtual HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() = 0;         // slot 23
+    virtual HRESULT STDMETHODCALLTYPE Close() = 0;                                     // slot 24
+    virtual HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** web_view) = 0;  // slot 25
+};
+
+// {E562E4F0-D7FA-43AC-8D71-C05150499F00}
+inline constexpr IID iid_settings = {
+    0xe562e4f0, 0xd7fa, 0x43ac, {0x8d, 0x71, 0xc0, 0x51, 0x50, 0x49, 0x9f, 0x00}};
+struct ICoreWebView2Settings : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_IsScriptEnabled(BOOL* enabled) = 0;      // 3
+    virtual HRESULT STDMETHODCALLTYPE put_IsScriptEnabled(BOOL enabled) = 0;       // 4
+    virtual HRESULT STDMETHODCALLTYPE get_IsWebMessageEnabled(BOOL* enabled) = 0;  // 5
+    virtual HRESULT STDMETHODCALLTYPE put_IsWebMessageEnabled(BOOL enabled) = 0;   // slot 6
+    virtual HRESULT STDMETHODCALLTYPE get_AreDefaultScriptDialogsEnabled(BOOL* enabled) = 0;  // 7
+    virtual HRESULT STDMETHODCALLTYPE put_AreDefaultScriptDialogsEnabled(BOOL enabled) = 0;   // 8
+    virtual HRESULT STDMETHODCALLTYPE get_IsStatusBarEnabled(BOOL* enabled) = 0;              // 9
+    virtual HRESULT STDMETHODCALLTYPE put_IsStatusBarEnabled(BOOL enabled) = 0;               // 10
+    virtual HRESULT STDMETHODCALLTYPE get_AreDevToolsEnabled(BOOL* enabled) = 0;              // 11
+    virtual HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL enabled) = 0;               // 12
+    virtual HRESULT STDMETHODCALLTYPE get_AreDefaultContextMenusEnabled(BOOL* enabled) = 0;   // 13
+    virtual HRESULT STDMETHODCALLTYPE put_AreDefaultContextMenusEnabled(BOOL enabled) = 0;    // 14
+    virtual HRESULT STDMETHODCALLTYPE get_AreHostObjectsAllowed(BOOL* allowed) = 0;           // 15
+    virtual HRESULT STDMETHODCALLTYPE put_AreHostObjectsAllowed(BOOL allowed) = 0;            // 16
+    virtual HRESULT STDMETHODCALLTYPE get_IsZoomControlEnabled(BOOL* enabled) = 0;            // 17
+    virtual HRESULT STDMETHODCALLTYPE put_IsZoomControlEnabled(BOOL enabled) = 0;  // slot 18
+};
+
+// {76ECEACB-0462-4D94-AC83-423A6793775E}
+inline constexpr IID iid_web_view = {
+    0x76eceacb, 0x0462, 0x4d94, {0xac, 0x83, 0x42, 0x3a, 0x67, 0x93, 0x77, 0x5e}};
+struct ICoreWebView2 : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) = 0;  // slot 3
+    virtual HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) = 0;                         // 4
+    virtual HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) = 0;                           // slot 5
+    virtual HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR html_content) = 0;          // 6
+    virtual HRESULT STDMETHODCALLTYPE add_NavigationStarting(
+        ICoreWebView2NavigationStartingEventHandler* handler, EventToken* token) = 0;   // 7
+    virtual HRESULT STDMETHODCALLTYPE remove_NavigationStarting(EventToken token) = 0;  // 8
+    virtual HRESULT STDMETHODCALLTYPE add_ContentLoading(
+        ICoreWebView2ContentLoadingEventHandler* handler, EventToken* token) = 0;   // 9
+    virtual HRESULT STDMETHODCALLTYPE remove_ContentLoading(EventToken token) = 0;  // 10
+    virtual HRESULT STDMETHODCALLTYPE add_SourceChanged(
+        ICoreWebView2SourceChangedEventHandler* handler, EventToken* token) = 0;   // 11
+    virtual HRESULT STDMETHODCALLTYPE remove_SourceChanged(EventToken token) = 0;  // 12
+    virtual HRESULT STDMETHODCALLTYPE add_HistoryChanged(
+        ICoreWebView2HistoryChangedEventHandler* handler, EventToken* token) = 0;   // 13
+    virtual HRESULT STDMETHODCALLTYPE remove_HistoryChanged(EventToken token) = 0;  // 14
+    virtual HRESULT STDMETHODCALLTYPE add_NavigationCompleted(
+        ICoreWebView2NavigationCompletedEventHandler* handler, EventToken* token) = 0;   // 15
+    virtual HRESULT STDMETHODCALLTYPE remove_NavigationCompleted(EventToken token) = 0;  // 16
+    virtual HRESULT STDMETHODCALLTYPE add_FrameNavigationStarting(
+        ICoreWebView2NavigationStartingEventHandler* handler, EventToken* token) = 0;        // 17
+    virtual HRESULT STDMETHODCALLTYPE remove_FrameNavigationStarting(EventToken token) = 0;  // 18
+    virtual HRESULT STDMETHODCALLTYPE add_FrameNavigationCompleted(
+        ICoreWebView2NavigationCompletedEventHandler* handler, EventToken* token) = 0;        // 19
+    virtual HRESULT STDMETHODCALLTYPE remove_FrameNavigationCompleted(EventToken token) = 0;  // 20
+    virtual HRESULT STDMETHODCALLTYPE add_ScriptDialogOpening(
+        ICoreWebView2ScriptDialogOpeningEventHandler* handler, EventToken* token) = 0;   // 21
+    virtual HRESULT STDMETHODCALLTYPE remove_ScriptDialogOpening(EventToken token) = 0;  // 22
+    virtual HRESULT STDMETHODCALLTYPE add_PermissionRequested(
+        ICoreWebView2PermissionRequestedEventHandler* handler, EventToken* token) = 0;   // 23
+    virtual HRESULT STDMETHODCALLTYPE remove_PermissionRequested(EventToken token) = 0;  // 24
+    virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed(
+        ICoreWebView2ProcessFailedEventHandler* handler, EventToken* token) = 0;   // 25
+    virtual HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventToken token) = 0;  // 26
+    virtual HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
+        LPCWSTR java_script,
+        ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) = 0;  // slot 27
+    virtual HRESULT STDMETHODCALLTYPE RemoveScriptToExecuteOnDocumentCreated(LPCWSTR id) = 0;  // 28
+    virtual HRESULT STDMETHODCALLTYPE ExecuteScript(
+        LPCWSTR java_script, ICoreWebView2ExecuteScriptCompletedHandler* handler) = 0;  // 29
+    virtual HRESULT STDMETHODCALLTYPE
+    CapturePreview(int image_format, IStream* image_stream,
+                   ICoreWebView2CapturePreviewCompletedHandler* handler) = 0;  // 30
+    virtual HRESULT STDMETHODCALLTYPE Reload() = 0;                            // 31
+    virtual HRESULT STDMETHODCALLTYPE
+    PostWebMessageAsJson(LPCWSTR web_message_as_json) = 0;  // slot 32
+    virtual HRESULT STDMETHODCALLTYPE
+    PostWebMessageAsString(LPCWSTR web_message_as_string) = 0;  // 33
+    virtual HRESULT STDMETHODCALLTYPE add_WebMessageReceived(
+        ICoreWebView2WebMessageReceivedEventHandler* handler, EventToken* token) = 0;   // slot 34
+    virtual HRESULT STDMETHODCALLTYPE remove_WebMessageReceived(EventToken token) = 0;  // 35
+    virtual HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethod(
+        LPCWSTR method_name, LPCWSTR parameters_as_json,
+        ICoreWebView2CallDevToolsProtocolMethodCompletedHandler* handler) = 0;     // 36
+    virtual HRESULT STDMETHODCALLTYPE get_BrowserProcessId(UINT32* value) = 0;     // 37
+    virtual HRESULT STDMETHODCALLTYPE get_CanGoBack(BOOL* can_go_back) = 0;        // 38
+    virtual HRESULT STDMETHODCALLTYPE get_CanGoForward(BOOL* can_go_forward) = 0;  // 39
+    virtual HRESULT STDMETHODCALLTYPE GoBack() = 0;                                // 40
+    virtual HRESULT STDMETHODCALLTYPE GoForward() = 0;                             // 41
+    virtual HRESULT STDMETHODCALLTYPE GetDevToolsProtocolEventReceiver(
+        LPCWSTR event_name, ICoreWebView2DevToolsProtocolEventReceiver** receiver) = 0;  // 42
+    virtual HRESULT STDMETHODCALLTYPE Stop() = 0;                                        // 43
+    virtual HRESULT STDMETHODCALLTYPE add_NewWindowRequested(
+        ICoreWebView2NewWindowRequestedEventHandler* handler, EventToken* token) = 0;   // 44
+    virtual HRESULT STDMETHODCALLTYPE remove_NewWindowRequested(EventToken token) = 0;  // 45
+    virtual HRESULT STDMETHODCALLTYPE add_DocumentTitleChanged(
+        ICoreWebView2DocumentTitleChangedEventHandler* handler, EventToken* token) = 0;   // 46
+    virtual HRESULT STDMETHODCALLTYPE remove_DocumentTitleChanged(EventToken token) = 0;  // 47
+    virtual HRESULT STDMETHODCALLTYPE get_DocumentTitle(LPWSTR* title) = 0;               // 48
+    virtual HRESULT STDMETHODCALLTYPE AddHostObjectToScript(LPCWSTR name,
+                                                            VARIANT* object) = 0;    // 49
+    virtual HRESULT STDMETHODCALLTYPE RemoveHostObjectFromScript(LPCWSTR name) = 0;  // 50
+    virtual HRESULT STDMETHODCALLTYPE OpenDevToolsWindow() = 0;                      // 51
+    virtual HRESULT STDMETHODCALLTYPE add_ContainsFullScreenElementChanged(
+        ICoreWebView2ContainsFullScreenElementChangedEventHandler* handler,
+        EventToken* token) = 0;  // 52
+    virtual HRESULT STDMETHODCALLTYPE
+    remove_ContainsFullScreenElementChanged(EventToken token) = 0;  // 53
+    virtual HRESULT STDMETHODCALLTYPE
+    get_ContainsFullScreenElement(BOOL* contains_full_screen_element) = 0;  // 54
+    virtual HRESULT STDMETHODCALLTYPE add_WebResourceRequested(
+        ICoreWebView2WebResourceRequestedEventHandler* handler, EventToken* token) = 0;   // slot 55
+    virtual HRESULT STDMETHODCALLTYPE remove_WebResourceRequested(EventToken token) = 0;  // 56
+    virtual HRESULT STDMETHODCALLTYPE
+    AddWebResourceRequestedFilter(LPCWSTR uri, WebResourceContext resource_context) = 0;  // slot 57
+};
+
+// {97055CD4-512C-4264-8B5F-E3F446CEA6A5}
+inline constexpr IID iid_web_resource_request = {
+    0x97055cd4, 0x512c, 0x4264, {0x8b, 0x5f, 0xe3, 0xf4, 0x46, 0xce, 0xa6, 0xa5}};
+struct ICoreWebView2WebResourceRequest : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) = 0;  // slot 3
+};
+
+// {AAFCC94F-FA27-48FD-97DF-830EF75AAEC9}: created by the environment and
+// handed back to the runtime; the shell calls none of its own methods.
+inline constexpr IID iid_web_resource_response = {
+    0xaafcc94f, 0xfa27, 0x48fd, {0x97, 0xdf, 0x83, 0x0e, 0xf7, 0x5a, 0xae, 0xc9}};
+struct ICoreWebView2WebResourceResponse : IUnknown {};
+
+// {453E667F-12C7-49D4-BE6D-DDBE7956F57A}
+inline constexpr IID iid_web_resource_requested_event_args = {
+    0x453e667f, 0x12c7, 0x49d4, {0xbe, 0x6d, 0xdd, 0xbe, 0x79, 0x56, 0xf5, 0x7a}};
+struct ICoreWebView2WebResourceRequestedEventArgs : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE
+    get_Request(ICoreWebView2WebResourceRequest** request) = 0;  // slot 3
+    virtual HRESULT STDMETHODCALLTYPE
+    get_Response(ICoreWebView2WebResourceResponse** response) = 0;  // 4
+    virtual HRESULT STDMETHODCALLTYPE
+    put_Response(ICoreWebView2WebResourceResponse* response) = 0;  // slot 5
+};
+
+// {0F99A40C-E962-4207-9E92-E3D542EFF849}
+inline constexpr IID iid_web_message_received_event_args = {
+    0x0f99a40c, 0xe962, 0x4207, {0x9e, 0x92, 0xe3, 0xd5, 0x42, 0xef, 0xf8, 0x49}};
+struct ICoreWebView2WebMessageReceivedEventArgs : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) = 0;  // slot 3
+    virtual HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* web_message_as_json) = 0;  // 4
+    virtual HRESULT STDMETHODCALLTYPE
+    TryGetWebMessageAsString(LPWSTR* web_message_as_string) = 0;  // slot 5
+};
+
+// The handlers below are implemented by the shell; the runtime calls Invoke
+// (slot 3 of each).
+
+// {4E8A3389-C9D8-4BD2-B6B5-124FEE6CC14D}
+inline constexpr IID iid_environment_completed_handler = {
+    0x4e8a3389, 0xc9d8, 0x4bd2, {0xb6, 0xb5, 0x12, 0x4f, 0xee, 0x6c, 0xc1, 0x4d}};
+struct ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(HRESULT error_code,
+                                             ICoreWebView2Environment* created_environment) = 0;
+};
+
+// {6C4819F3-C9B7-4260-8127-C9F5BDE7F68C}
+inline constexpr IID iid_controller_completed_handler = {
+    0x6c4819f3, 0xc9b7, 0x4260, {0x81, 0x27, 0xc9, 0xf5, 0xbd, 0xe7, 0xf6, 0x8c}};
+struct ICoreWebView2CreateCoreWebView2ControllerCompletedHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(HRESULT error_code,
+                                             ICoreWebView2Controller* created_controller) = 0;
+};
+
+// {AB00B74C-15F1-4646-80E8-E76341D25D71}
+inline constexpr IID iid_web_resource_requested_handler = {
+    0xab00b74c, 0x15f1, 0x4646, {0x80, 0xe8, 0xe7, 0x63, 0x41, 0xd2, 0x5d, 0x71}};
+struct ICoreWebView2WebResourceRequestedEventHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                             ICoreWebView2WebResourceRequestedEventArgs* args) = 0;
+};
+
+// {57213F19-00E6-49FA-8E07-898EA01ECBD2}
+inline constexpr IID iid_web_message_received_handler = {
+    0x57213f19, 0x00e6, 0x49fa, {0x8e, 0x07, 0x89, 0x8e, 0xa0, 0x1e, 0xcb, 0xd2}};
+struct ICoreWebView2WebMessageReceivedEventHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                             ICoreWebView2WebMessageReceivedEventArgs* args) = 0;
+};
+
+// The loader's exported entry point (WebView2Loader.dll). The options
+// argument is ICoreWebView2EnvironmentOptions; the shell passes none.
+using CreateEnvironmentWithOptionsFn = HRESULT(STDMETHODCALLTYPE*)(
+    PCWSTR browser_executable_folder, PCWSTR user_data_folder, IUnknown* environment_options,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
+inline constexpr char create_environment_export[] = "CreateCoreWebView2EnvironmentWithOptions";
+
+}  // namespace qm::wv2
+
+#pragma GCC diagnostic pop

@@ -1,0 +1,25 @@
+// The product's web view: Microsoft Edge WebView2 hosted in a shell window.
+//
+// webview2_factory() finds the runtime (runtime_discovery.h), shows the
+// missing-runtime dialog when there is none, and otherwise creates the
+// environment and the controller asynchronously. Once the controller exists
+// it injects the page scripts, serves the asset store under the app's own
+// origin, routes page messages to the bridge and loads the page.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "win32_shell.h"
+
+namespace qm::wv2 {
+
+WebViewFactory webview2_factory();
+
+// The path part of a request to the app's origin ("/index.html?x" for
+// "http://quiltmark.localhost/index.html?x"), "/" when the URL has none;
+// nothing for a URL of any other origin.
+std::optional<std::string> app_request_path(std::string_view url);
+
+}  // namespace qm::wv2

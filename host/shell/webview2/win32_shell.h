@@ -1,0 +1,61 @@
+// The Windows window shell: a Win32 message loop, one top-level window per
+// window definition, each with a web view made by a factory. The product
+// passes the WebView2 factory (webview2_view.h); the seam test build passes
+// one without a web engine, so that everything else here runs under Wine.
+//
+// Start at run_win32_shell(): DPI step, windows, setup hook, message loop.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "app_config.h"
+#include "bridge.h"
+#include "shell.h"
+
+namespace qm::wv2 {
+
+// The app's own origin: an http origin (the definition sets useHttpsScheme
+// false) on a name under .localhost, which never leaves the machine.
+inline constexpr std::string_view app_origin = "http://quiltmark.localhost";
+
+// What a window's web view needs: the page to load, what to serve, what to
+// inject, and where page calls go.
+struct PageSetup {
+    const AppContext* context = nullptr;
+    const WindowConfig* window = nullptr;
+    BridgeEndpoints endpoints;
+};
+
+// One window's web view, as the window sees it.
+class WebView {
+  public:
+    virtual ~WebView() = default;
+    // Fills the window's client area (physical pixels).
+    virtual void set_bounds(const RECT& client) = 0;
+    // The window was activated: give the page the keyboard focus.
+    virtual void focus() = 0;
+    // The window moved: the web view repositions its popups.
+    virtual void parent_moved() = 0;
+};
+
+// Reports a failure that happens after the web view has started (its
+// creation is asynchronous); the shell then ends its loop with that error.
+using FailFn = std::function<void(shell::ShellError)>;
+
+// Creates the web view of one window, or says why it cannot.
+using WebViewFactory = std::function<std::variant<std::unique_ptr<WebView>, shell::ShellError>(
+    HWND window, const PageSetup& page, FailFn fail)>;
+
+std::optional<shell::ShellError> run_win32_shell(shell::ShellPlan plan, AppContext context,
+                                                 const WebViewFactory& make_web_view);
+
+// The system's message for a Win32 error code, without trailing line breaks.
+std::string win32_error_text(DWORD code);
+
+}  // namespace qm::wv2

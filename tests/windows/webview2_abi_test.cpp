@@ -1,0 +1,92 @@
+// The WebView2 declarations as the compiler lays them out: the vtable slot of
+// every method the shell calls (the numbers to compare with Microsoft's
+// published header, where IUnknown takes slots 0 to 2), and the handler
+// objects of com_callback.h as the runtime would use them.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+
+#include "com_callback.h"
+#include "webview2_abi.h"
+
+namespace qm::wv2 {
+namespace {
+
+// GCC's member-function pointer to a virtual function holds 1 + the byte
+// offset of its vtable entry.
+template <typename Member>
+std::ptrdiff_t slot_of(Member member) {
+    static_assert(sizeof(Member) == 2 * sizeof(std::uintptr_t));
+    std::uintptr_t words[2];
+    std::memcpy(words, &member, sizeof words);
+    return static_cast<std::ptrdiff_t>((words[0] - 1) / sizeof(void*));
+}
+
+TEST(WebView2Abi, MethodsTheShellCallsSitInTheirPublishedSlots) {
+    EXPECT_EQ(slot_of(&ICoreWebView2Environment::CreateCoreWebView2Controller), 3);
+    EXPECT_EQ(slot_of(&ICoreWebView2Environment::CreateWebResourceResponse), 4);
+    EXPECT_EQ(slot_of(&ICoreWebView2Controller::put_IsVisible), 4);
+    EXPECT_EQ(slot_of(&ICoreWebView2Controller::put_Bounds), 6);
+    EXPECT_EQ(slot_of(&ICoreWebView2Controller::MoveFocus), 12);
+    EXPECT_EQ(slot_of(&ICoreWebView2Controller::NotifyParentWindowPositionChanged), 23);
+    EXPECT_EQ(slot_of(&ICoreWebView2Controller::Close), 24);
+    EXPECT_EQ(slot_of(&ICoreWebView2Controller::get_CoreWebView2), 25);
+    EXPECT_EQ(slot_of(&ICoreWebView2Settings::put_IsWebMessageEnabled), 6);
+    EXPECT_EQ(slot_of(&ICoreWebView2Settings::put_IsZoomControlEnabled), 18);
+    EXPECT_EQ(slot_of(&ICoreWebView2::get_Settings), 3);
+    EXPECT_EQ(slot_of(&ICoreWebView2::Navigate), 5);
+    EXPECT_EQ(slot_of(&ICoreWebView2::AddScriptToExecuteOnDocumentCreated), 27);
+    EXPECT_EQ(slot_of(&ICoreWebView2::PostWebMessageAsJson), 32);
+    EXPECT_EQ(slot_of(&ICoreWebView2::add_WebMessageReceived), 34);
+    EXPECT_EQ(slot_of(&ICoreWebView2::add_WebResourceRequested), 55);
+    EXPECT_EQ(slot_of(&ICoreWebView2::AddWebResourceRequestedFilter), 57);
+    EXPECT_EQ(slot_of(&ICoreWebView2WebResourceRequest::get_Uri), 3);
+    EXPECT_EQ(slot_of(&ICoreWebView2WebResourceRequestedEventArgs::get_Request), 3);
+    EXPECT_EQ(slot_of(&ICoreWebView2WebResourceRequestedEventArgs::put_Response), 5);
+    EXPECT_EQ(slot_of(&ICoreWebView2WebMessageReceivedEventArgs::get_Source), 3);
+    EXPECT_EQ(slot_of(&ICoreWebView2WebMessageReceivedEventArgs::TryGetWebMessageAsString), 5);
+    EXPECT_EQ(slot_of(&ICoreWebView2WebMessageReceivedEventHandler::Invoke), 3);
+    EXPECT_EQ(slot_of(&ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler::Invoke), 3);
+}
+
+TEST(ComCallback, AnswersItsOwnInterfaceAndFreesItselfOnLastRelease) {
+    int calls = 0;
+    HRESULT seen = S_OK;
+    auto handler = make_callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+        iid_environment_completed_handler,
+        [&calls, &seen](HRESULT result, ICoreWebView2Environment* environment) {
+            ++calls;
+            seen = result;
+            return environment ? E_UNEXPECTED : S_OK;
+        });
+    // The runtime asks for the handler's interface and for IUnknown; nothing else.
+    void* object = nullptr;
+    ASSERT_EQ(handler->QueryInterface(iid_environment_completed_handler, &object), S_OK);
+    EXPECT_EQ(object, handler.get());
+    static_cast<IUnknown*>(object)->Release();
+    ASSERT_EQ(handler->QueryInterface(IID_IUnknown, &object), S_OK);
+    static_cast<IUnknown*>(object)->Release();
+    EXPECT_EQ(handler->QueryInterface(iid_web_view, &object), E_NOINTERFACE);
+    EXPECT_EQ(object, nullptr);
+
+    // Called through the vtable, as the runtime calls it.
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* raw = handler.get();
+    EXPECT_EQ(raw->Invoke(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), nullptr), S_OK);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(seen, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+
+    raw->AddRef();
+    EXPECT_EQ(raw->Release(), 1u);  // the ComPtr's reference is the last one
+}
+
+TEST(ComCallback, AnExceptionBecomesAFailureInsteadOfCrossingIntoTheCaller) {
+    auto handler = make_callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+        iid_controller_completed_handler,
+        [](HRESULT, ICoreWebView2Controller*) -> HRESULT { throw std::runtime_error("boom"); });
+    EXPECT_EQ(handler->Invoke(S_OK, nullptr), E_FAIL);
+}
+
+}  // namespace
+}  // namespace qm::wv2
