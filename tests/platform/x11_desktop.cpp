@@ -7,6 +7,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
 #include <cstring>
@@ -219,6 +220,24 @@ WorkArea XDesktop::work_area() {
 WorkArea XDesktop::screen_area() {
     const int screen = DefaultScreen(display_);
     return {0, 0, DisplayWidth(display_, screen), DisplayHeight(display_, screen)};
+}
+
+std::vector<WorkArea> XDesktop::monitors() {
+    std::vector<WorkArea> result;
+    int count = 0;
+    XRRMonitorInfo* info = XRRGetMonitors(display_, root_, True, &count);
+    if (info == nullptr) return result;
+    for (int i = 0; i < count; ++i) {
+        const WorkArea area{info[i].x, info[i].y, info[i].x + info[i].width,
+                            info[i].y + info[i].height};
+        if (info[i].primary) {
+            result.insert(result.begin(), area);
+        } else {
+            result.push_back(area);
+        }
+    }
+    XRRFreeMonitors(info);
+    return result;
 }
 
 }  // namespace qm::testing

@@ -59,6 +59,8 @@ class XDesktop {
     SizeIncrements size_increments(Window window);
     WorkArea work_area();  // _NET_WORKAREA of the current desktop
     WorkArea screen_area();
+    // The monitors as RandR lists them, primary first.
+    std::vector<WorkArea> monitors();
 
     Display* display() { return display_; }
 

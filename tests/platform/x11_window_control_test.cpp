@@ -269,5 +269,50 @@ TEST_F(X11WindowControlTest, WindowDestroyedMidSnapIsAbsorbed) {
     EXPECT_TRUE(snap_and_wait(survivor, "left-half", desktop_->work_area()));
 }
 
+WorkArea intersection(const WorkArea& a, const WorkArea& b) {
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+            std::min(a.bottom, b.bottom)};
+}
+
+// Runs only on the two-monitor desktop (with-desktop --two-monitors): a
+// window on the secondary monitor is snapped within that monitor's work area,
+// not the primary's, and a window straddling both goes to the one it
+// overlaps most.
+TEST_F(X11WindowControlTest, SecondMonitor) {
+    const std::vector<WorkArea> monitors = desktop_->monitors();
+    ASSERT_EQ(monitors.size(), 2u) << "needs the two-monitor desktop";
+    const WorkArea secondary = intersection(monitors[1], desktop_->work_area());
+    ASSERT_GT(secondary.left, 0);
+
+    const Window window =
+        desktop_->create_window("On the right", secondary.left + 100, 100, 300, 200);
+    created_.push_back(window);
+    activate(window);
+    ASSERT_TRUE(wait_until(
+        [&] {
+            const auto r = desktop_->outer_rect(window);
+            return r && r->x >= secondary.left;
+        },
+        pump_gdk))
+        << "the window manager did not put the window on the secondary monitor";
+    settle();
+
+    for (std::string_view action : all_actions) {
+        SCOPED_TRACE(std::string(action));
+        EXPECT_TRUE(snap_and_wait(window, action, secondary))
+            << "frame at " << describe(desktop_->outer_rect(window));
+        settle();
+    }
+
+    // Mostly on the primary, a little on the secondary: the primary's area.
+    const WorkArea primary = intersection(monitors[0], desktop_->work_area());
+    const Window straddling =
+        desktop_->create_window("Straddling", primary.right - 250, 100, 300, 200);
+    created_.push_back(straddling);
+    activate(straddling);
+    EXPECT_TRUE(snap_and_wait(straddling, "right-half", primary))
+        << "frame at " << describe(desktop_->outer_rect(straddling));
+}
+
 }  // namespace
 }  // namespace qm::testing
