@@ -4,6 +4,13 @@ add_library(qm_warnings INTERFACE)
 target_compile_options(qm_warnings INTERFACE
     -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
     -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual -Werror)
+# GCC 12 reports overlaps that cannot happen inside std::string's operator+
+# when it inlines it at -O2 (GCC bug 105329); MinGW's Release build hits it
+# on plain `"/" + text`. The check is dropped for that compiler only.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(qm_warnings INTERFACE -Wno-restrict)
+endif()
 
 if(QM_SANITIZE)
     # -fno-sanitize-recover: the first report ends the test, so nothing slips by.
