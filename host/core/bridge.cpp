@@ -173,7 +173,10 @@ std::optional<std::string> asset_key_for_path(std::string_view path) {
     }
     const auto first = decoded.find_first_not_of('/');
     if (first == std::string::npos) return std::string("/index.html");
-    return "/" + decoded.substr(first);
+    // Built by append: GCC 12 reports a false -Wrestrict for "/" + std::string.
+    std::string key(1, '/');
+    key.append(decoded, first, std::string::npos);
+    return key;
 }
 
 void route_bridge_message(const BridgeEndpoints& endpoints, std::string_view sender_url,
