@@ -221,5 +221,54 @@ TEST(User32Desktop, WindowDestroyedMidSnapIsAbsorbed) {
     EXPECT_EQ(control.foreground_window_title(), no_active_window);
 }
 
+std::vector<MONITORINFO> all_monitors() {
+    std::vector<MONITORINFO> found;
+    EnumDisplayMonitors(
+        nullptr, nullptr,
+        [](HMONITOR monitor, HDC, LPRECT, LPARAM list) -> BOOL {
+            MONITORINFO info{};
+            info.cbSize = sizeof info;
+            GetMonitorInfoW(monitor, &info);
+            reinterpret_cast<std::vector<MONITORINFO>*>(list)->push_back(info);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// Runs only on the two-monitor desktop whose primary monitor is the right
+// one (with-desktop --two-monitors-right-primary): the left monitor then lies
+// at negative coordinates. A window on each monitor is snapped within that
+// monitor's work area.
+TEST(User32Desktop, EveryMonitor) {
+    const std::vector<MONITORINFO> monitors = all_monitors();
+    ASSERT_EQ(monitors.size(), 2u) << "needs the two-monitor desktop";
+    std::unique_ptr<WindowControl> control = make_window_control();
+    bool saw_negative = false;
+    for (const MONITORINFO& monitor : monitors) {
+        const RECT& work = monitor.rcWork;
+        SCOPED_TRACE("work area " + std::to_string(work.left) + "," + std::to_string(work.top) +
+                     " to " + std::to_string(work.right) + "," + std::to_string(work.bottom));
+        saw_negative = saw_negative || work.left < 0;
+        OwnedWindow owned = make_window(u"On every monitor");
+        HWND window = owned.get();
+        SetWindowPos(window, nullptr, work.left + 100, work.top + 100, 400, 300,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        ASSERT_TRUE(bring_to_foreground(window));
+        const WorkArea area = work_area_of(window);
+        ASSERT_EQ(area, (WorkArea{work.left, work.top, work.right, work.bottom}));
+
+        for (std::string_view action : all_actions) {
+            SCOPED_TRACE(std::string(action));
+            if (action == "maximize") continue;  // its own test; nothing monitor-specific
+            control->snap_foreground_window(action, gap);
+            const SnapRect target = snap_layout(action, area, gap).rect;
+            EXPECT_TRUE(wait_until([&] { return window_rect(window) == target; }))
+                << "target " << describe(target) << ", window at " << describe(window_rect(window));
+        }
+    }
+    EXPECT_TRUE(saw_negative) << "no monitor at negative coordinates";
+}
+
 }  // namespace
 }  // namespace qm::win32
