@@ -8,6 +8,9 @@
 //
 // Exit status: start-up's own (0 after the window closed, 101 after a fatal
 // error), or 1 when a check failed.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 
@@ -76,6 +79,55 @@ void close_windows() {
         nullptr);
 }
 
+// The window's _NET_WM_ICON as the window manager reads it: width, height,
+// then ARGB pixels, not premultiplied.
+std::vector<unsigned long> window_icon_property() {
+    std::vector<unsigned long> values;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item != nullptr && values.empty(); item = item->next) {
+        auto* widget = reinterpret_cast<GtkWidget*>(item->data);
+        if (!gtk_widget_get_visible(widget)) continue;
+        GdkWindow* gdk = gtk_widget_get_window(widget);
+        Display* display = gdk_x11_display_get_xdisplay(gdk_window_get_display(gdk));
+        const Atom icon = XInternAtom(display, "_NET_WM_ICON", False);
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, gdk_x11_window_get_xid(gdk), icon, 0, 1 << 16, False,
+                               XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+            data != nullptr) {
+            const auto* longs = reinterpret_cast<const unsigned long*>(data);
+            // Format 32 arrives as C longs; only the low 32 bits are the value.
+            for (unsigned long i = 0; i < count; ++i) values.push_back(longs[i] & 0xFFFFFFFFul);
+            XFree(data);
+        }
+    }
+    g_list_free(windows);
+    return values;
+}
+
+void check_icon() {
+    const qm::WindowIcon expected = qm::default_window_icon();
+    std::vector<unsigned long> want{expected.width, expected.height};
+    for (std::size_t i = 0; i + 3 < expected.rgba.size(); i += 4) {
+        const auto& p = expected.rgba;
+        want.push_back((static_cast<unsigned long>(p[i + 3]) << 24) |
+                       (static_cast<unsigned long>(p[i]) << 16) |
+                       (static_cast<unsigned long>(p[i + 1]) << 8) | p[i + 2]);
+    }
+    const auto got = window_icon_property();
+    std::string where;
+    for (std::size_t i = 0; i < want.size() && i < got.size() && where.empty(); ++i) {
+        if (got[i] != want[i])
+            where = " (value " + std::to_string(i) + ": got " + std::to_string(got[i]) + ", want " +
+                    std::to_string(want[i]) + ")";
+    }
+    check(expected.rgba.size() == 1024 && got == want,
+          "the window's icon is the 16 x 16 default window icon" + where);
+}
+
 const std::string snap_invalid = "invalid args `action` for command `snap_window`: ";
 
 void check_bridge(const Json& report) {
@@ -122,6 +174,7 @@ void check_bridge(const Json& report) {
     check_eq(Json(run.windows.calls),
              Json::array({"title", "title", "snap left-half 6", "snap  6"}),
              "window control calls");
+    check_icon();
     close_windows();
 }
 
