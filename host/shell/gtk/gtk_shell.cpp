@@ -356,6 +356,10 @@ void GtkApp::serve_asset(WebKitURISchemeRequest* request, gpointer raw) {
 }  // namespace
 
 std::optional<ShellError> run_shell(ShellPlan plan, AppContext context) {
+    // The window control reads and moves other windows through X11 (EWMH),
+    // which a Wayland compositor does not offer to clients: on a Wayland
+    // desktop Quiltmark runs through XWayland like its windows' peers.
+    gdk_set_allowed_backends("x11");
     if (!gtk_init_check(nullptr, nullptr)) {
         return ShellError{"failed to initialise GTK: cannot open the display"};
     }
