@@ -240,9 +240,13 @@ std::optional<std::string> app_request_path(std::string_view url) {
 }
 
 WebViewFactory webview2_factory() {
-    return [](HWND window, const PageSetup& page,
-              FailFn fail) -> std::variant<std::unique_ptr<WebView>, shell::ShellError> {
-        const auto entry = find_environment_entry();
+    return webview2_factory_with(&find_environment_entry);
+}
+
+WebViewFactory webview2_factory_with(FindEnvironmentEntry find_entry) {
+    return [find_entry](HWND window, const PageSetup& page,
+                        FailFn fail) -> std::variant<std::unique_ptr<WebView>, shell::ShellError> {
+        const auto entry = find_entry();
         if (!entry) {
             show_missing_runtime_dialog(window);
             return shell::ShellError{"could not find the WebView2 Runtime"};

@@ -11,11 +11,16 @@
 #include <string>
 #include <string_view>
 
+#include "runtime_discovery.h"
 #include "win32_shell.h"
 
 namespace qm::wv2 {
 
 WebViewFactory webview2_factory();
+
+// The same over another way into the runtime: the tests' stand-in runtime.
+using FindEnvironmentEntry = std::optional<EnvironmentEntry> (*)();
+WebViewFactory webview2_factory_with(FindEnvironmentEntry find_entry);
 
 // The path part of a request to the app's origin ("/index.html?x" for
 // "http://quiltmark.localhost/index.html?x"), "/" when the URL has none;

@@ -221,16 +221,6 @@ bool register_window_class(const wchar_t* name) {
     return RegisterClassExW(&window_class) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
-// The link opener's command is checked here, natively, against the
-// capability's scope before anything is handed to the system.
-BridgeEndpoints endpoints_for(const shell::ShellPlan& plan, const AppContext& context) {
-    BridgeEndpoints endpoints = shell::Builder::endpoints_for(plan, std::string(app_origin));
-    endpoints.url_allowed = [scope = context.capability.opener_scope](std::string_view url) {
-        return url_in_scope(url, scope, parse_uri_scheme);
-    };
-    return endpoints;
-}
-
 std::optional<shell::ShellError> open_windows(ShellApp& app, const shell::ShellPlan& plan,
                                               const AppContext& context,
                                               const WebViewFactory& make_web_view,
@@ -240,7 +230,7 @@ std::optional<shell::ShellError> open_windows(ShellApp& app, const shell::ShellP
         ShellWindow& window = app.add(config);
         if (auto error = window.create(window_class, icon_from_rgba(context.default_icon)))
             return error;
-        PageSetup page{&context, &config, endpoints_for(plan, context)};
+        PageSetup page{&context, &config, page_endpoints(plan, context)};
         FailFn fail = [&app](shell::ShellError error) { app.fail(std::move(error)); };
         if (auto error = window.attach_web_view(make_web_view, page, std::move(fail))) return error;
     }
@@ -256,6 +246,14 @@ void run_message_loop() {
 }
 
 }  // namespace
+
+BridgeEndpoints page_endpoints(const shell::ShellPlan& plan, const AppContext& context) {
+    BridgeEndpoints endpoints = shell::Builder::endpoints_for(plan, std::string(app_origin));
+    endpoints.url_allowed = [scope = context.capability.opener_scope](std::string_view url) {
+        return url_in_scope(url, scope, parse_uri_scheme);
+    };
+    return endpoints;
+}
 
 std::string win32_error_text(DWORD code) {
     wchar_t* text = nullptr;

@@ -52,6 +52,11 @@ using FailFn = std::function<void(shell::ShellError)>;
 using WebViewFactory = std::function<std::variant<std::unique_ptr<WebView>, shell::ShellError>(
     HWND window, const PageSetup& page, FailFn fail)>;
 
+// Where a page's calls go: the plan's handler and link opener, the app's
+// origin, and the capability's link-opener scope, checked natively before a
+// URL is handed to the system.
+BridgeEndpoints page_endpoints(const shell::ShellPlan& plan, const AppContext& context);
+
 std::optional<shell::ShellError> run_win32_shell(shell::ShellPlan plan, AppContext context,
                                                  const WebViewFactory& make_web_view);
 

@@ -1,0 +1,193 @@
+// The WebView2 web view against a stand-in runtime (fake_webview2.h): what
+// the shell sets up before the page loads, how it serves the packed page
+// under the app's origin, and how it answers page messages. The real runtime
+// cannot run under Wine; these are the same calls it would receive.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app_config.h"
+#include "asset_store.h"
+#include "bridge.h"
+#include "fake_webview2.h"
+#include "webview2_view.h"
+#include "wide_text.h"
+
+namespace qm::wv2 {
+namespace {
+
+fake::FakeRuntime* runtime_in_use = nullptr;
+
+// The way into the stand-in runtime; it answers at once where the real one
+// answers later from the message loop.
+HRESULT start_fake(const EnvironmentEntry&, const wchar_t* user_data_folder,
+                   ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+    runtime_in_use->user_data_folder = user_data_folder ? user_data_folder : L"";
+    auto* environment = new fake::Environment(*runtime_in_use);
+    handler->Invoke(S_OK, environment);
+    environment->Release();
+    return S_OK;
+}
+
+std::optional<EnvironmentEntry> fake_entry() {
+    return EnvironmentEntry{EnvironmentEntry::Kind::loader, nullptr, &start_fake, nullptr};
+}
+
+class WebView2Page : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        runtime_in_use = &runtime;
+        context = std::make_unique<AppContext>(build_context(packed_assets()));
+        shell::ShellPlan plan;
+        plan.handler = [this](CommandCall& call) {
+            commands.push_back(call.name);
+            if (call.name != "get_active_window") return false;
+            call.responder.resolve("Some window");
+            return true;
+        };
+        plan.link_opener = shell::LinkOpener{[this](std::string_view url) {
+            opened.emplace_back(url);
+            return true;
+        }};
+        const PageSetup page{context.get(), &context->config.windows.front(),
+                             page_endpoints(plan, *context)};
+        auto made = webview2_factory_with(&fake_entry)(
+            nullptr, page,
+            [this](shell::ShellError error) { failures.push_back(error.description); });
+        ASSERT_TRUE(std::holds_alternative<std::unique_ptr<WebView>>(made));
+        view = std::move(std::get<std::unique_ptr<WebView>>(made));
+        ASSERT_TRUE(runtime.resource_handler && runtime.message_handler);
+    }
+
+    struct Served {
+        int status;
+        std::string headers;
+        std::vector<std::uint8_t> body;
+    };
+    Served request(const std::wstring& uri) {
+        auto* args = new fake::ResourceArgs(uri);
+        EXPECT_EQ(runtime.resource_handler->Invoke(nullptr, args), S_OK);
+        Served served{-1, {}, {}};
+        if (args->response) {
+            const auto* response = static_cast<fake::Response*>(args->response.get());
+            served = {response->status, to_utf8(response->headers), response->body};
+        }
+        args->Release();
+        return served;
+    }
+
+    // The replies the page received for this one message.
+    std::vector<Json> post(const std::wstring& source, const std::string& message) {
+        const std::size_t before = runtime.posted.size();
+        auto* args = new fake::MessageArgs(source, to_wide(message));
+        EXPECT_EQ(runtime.message_handler->Invoke(nullptr, args), S_OK);
+        args->Release();
+        std::vector<Json> replies;
+        for (std::size_t i = before; i < runtime.posted.size(); ++i)
+            replies.push_back(Json::parse(to_utf8(runtime.posted[i])));
+        return replies;
+    }
+
+    fake::FakeRuntime runtime;
+    std::unique_ptr<AppContext> context;
+    std::unique_ptr<WebView> view;
+    std::vector<std::string> commands;
+    std::vector<std::string> opened;
+    std::vector<std::string> failures;
+};
+
+TEST_F(WebView2Page, InjectsBothScriptsBeforeLoadingTheAppsPage) {
+    EXPECT_TRUE(failures.empty());
+    ASSERT_EQ(runtime.scripts.size(), 2u);
+    EXPECT_EQ(to_utf8(runtime.scripts[0]), context->scripts.bridge);
+    EXPECT_EQ(to_utf8(runtime.scripts[1]), context->scripts.link_opener);
+    const std::vector<std::string> order = {"script", "script",   "resources",
+                                            "filter", "messages", "navigate"};
+    EXPECT_EQ(runtime.steps, order);
+    EXPECT_EQ(runtime.navigated, L"http://quiltmark.localhost/index.html");
+    EXPECT_EQ(runtime.filter, L"http://quiltmark.localhost/*");
+    EXPECT_EQ(runtime.zoom_control, FALSE);
+    EXPECT_EQ(runtime.web_messages, TRUE);
+    EXPECT_EQ(runtime.visible, TRUE);
+    const std::wstring profile = L"\\com.quiltmark.app\\EBWebView";
+    ASSERT_GT(runtime.user_data_folder.size(), profile.size());
+    EXPECT_EQ(runtime.user_data_folder.substr(runtime.user_data_folder.size() - profile.size()),
+              profile);
+}
+
+TEST_F(WebView2Page, ServesThePackedFilesWithTheirContentTypes) {
+    const struct {
+        const wchar_t* uri;
+        const char* key;
+        const char* type;
+    } cases[] = {
+        {L"http://quiltmark.localhost/index.html", "/index.html", "text/html"},
+        {L"http://quiltmark.localhost/", "/index.html", "text/html"},
+        {L"http://quiltmark.localhost/styles.css?v=1", "/styles.css", "text/css"},
+        {L"http://quiltmark.localhost/main.js", "/main.js", "text/javascript"},
+        {L"http://quiltmark.localhost/assets/vantle.svg", "/assets/vantle.svg", "image/svg+xml"},
+    };
+    for (const auto& c : cases) {
+        const Served served = request(c.uri);
+        EXPECT_EQ(served.status, 200) << c.key;
+        EXPECT_EQ(served.headers, std::string("Content-Type: ") + c.type) << c.key;
+        EXPECT_EQ(std::optional(served.body), context->assets.get(c.key)) << c.key;
+    }
+}
+
+TEST_F(WebView2Page, AnswersNotFoundForAnythingElse) {
+    for (const wchar_t* uri :
+         {L"http://quiltmark.localhost/Index.html", L"http://quiltmark.localhost/index.html/",
+          L"http://quiltmark.localhost/%00", L"http://other.localhost/main.js"}) {
+        const Served served = request(uri);
+        EXPECT_EQ(served.status, 404) << to_utf8(uri);
+        EXPECT_TRUE(served.body.empty());
+    }
+}
+
+TEST_F(WebView2Page, RoutesMessagesFromTheAppsOwnPagesOnly) {
+    const std::string call = R"({"id":7,"cmd":"get_active_window","args":{}})";
+    const auto replies = post(L"http://quiltmark.localhost/index.html", call);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0], Json::parse(R"({"id":7,"ok":true,"value":"Some window"})"));
+
+    // Another origin, or the same name over https: dropped, nothing runs.
+    for (const wchar_t* source :
+         {L"https://quiltmark.localhost/index.html", L"http://evil.example/", L"about:blank"}) {
+        EXPECT_TRUE(post(source, call).empty()) << to_utf8(source);
+    }
+    EXPECT_EQ(commands, std::vector<std::string>{"get_active_window"});
+}
+
+TEST_F(WebView2Page, OpensLinksOnlyInsideTheScope) {
+    const std::wstring page = L"http://quiltmark.localhost/index.html";
+    const auto open = [&](int id, const std::string& url) {
+        const auto replies = post(
+            page, Json{{"id", id}, {"cmd", open_url_command}, {"args", {{"url", url}}}}.dump());
+        return replies.size() == 1 ? replies[0] : Json();
+    };
+    EXPECT_EQ(open(1, "https://example.com/a?b=c")["ok"], true);
+    EXPECT_EQ(open(2, "mailto:someone@example.com")["ok"], true);
+    EXPECT_EQ(open(3, "file:///C:/Windows/System32/calc.exe")["ok"], false);
+    EXPECT_EQ(open(4, "javascript:alert(1)")["ok"], false);
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://example.com/a?b=c",
+                                                "mailto:someone@example.com"}));
+}
+
+TEST_F(WebView2Page, FollowsTheWindowAndClosesWithIt) {
+    view->set_bounds(RECT{0, 0, 1200, 900});
+    EXPECT_EQ(runtime.bounds.right, 1200);
+    EXPECT_EQ(runtime.bounds.bottom, 900);
+    view.reset();
+    EXPECT_TRUE(runtime.closed);
+    // Events after the close reach nothing.
+    EXPECT_TRUE(post(L"http://quiltmark.localhost/index.html",
+                     R"({"id":1,"cmd":"get_active_window","args":{}})")
+                    .empty());
+}
+
+}  // namespace
+}  // namespace qm::wv2
