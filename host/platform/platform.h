@@ -1,6 +1,6 @@
 // The desktop behind the command handler: make_window_control() gives the
 // window control of the OS this program is built for (user32 on Windows,
-// libwnck + GDK on X11). The shells call it once at start-up.
+// Xlib + GDK on X11). The shells call it once at start-up.
 //
 // Start reading at win32/user32_window_control.h (the product's own backend)
 // or x11/x11_window_control.h.

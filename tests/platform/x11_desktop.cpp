@@ -120,6 +120,12 @@ void XDesktop::request_activation(Window window) {
     XSync(display_, False);
 }
 
+void XDesktop::overwrite_active_window(Window window) {
+    XChangeProperty(display_, root_, atom("_NET_ACTIVE_WINDOW"), XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&window), 1);
+    XSync(display_, False);
+}
+
 std::vector<unsigned long> XDesktop::cardinals(Window window, const char* property, Atom type) {
     Atom actual_type = None;
     int format = 0;

@@ -1,6 +1,6 @@
 // What the X11 tests and the latency benchmark need from a real desktop,
 // read over a connection of their own, so that nothing they check comes from
-// the code under test (libwnck, GDK): windows of a test client, a dock with a
+// the code under test (GDK's connection): windows of a test client, a dock with a
 // strut, and the window manager's view of a window (outer rectangle, state,
 // activity) as the X server holds it.
 //
@@ -48,6 +48,9 @@ class XDesktop {
 
     // Asks the window manager to activate `window`, as a pager would.
     void request_activation(Window window);
+    // Writes _NET_ACTIVE_WINDOW itself, as if the window manager had not yet
+    // noticed that `window` is gone.
+    void overwrite_active_window(Window window);
     std::optional<Window> active_window();
     // The top-level client window whose _NET_WM_NAME is `title`, if mapped.
     std::optional<Window> find_client(const std::string& title);

@@ -5,7 +5,8 @@
 // GDK, which the code under test uses.
 //
 // The test process plays the shell: GDK is initialised, and between requests
-// GDK's events are pumped as the shell's main loop would.
+// GDK's events are pumped as the shell's main loop would (and, in one test,
+// are not).
 #include <gdk/gdk.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -71,8 +72,8 @@ class X11WindowControlTest : public ::testing::Test {
         return w;
     }
 
-    // Makes `window` the active one and waits until the window manager and
-    // the shell's side (libwnck, through GDK's events) both know it.
+    // Makes `window` the active one and waits until the window manager says
+    // so; GDK's events are handled meanwhile, as in the shell.
     void activate(Window window) {
         desktop_->request_activation(window);
         ASSERT_TRUE(wait_until([&] { return desktop_->active_window() == window; },
@@ -132,8 +133,23 @@ TEST_F(X11WindowControlTest, EveryActionPlacesTheFrameOnTheWorkAreaLeftByADock) 
         } else {
             EXPECT_FALSE(is_maximized(*desktop_, window));
         }
-        settle();  // let libwnck see the new state before the next snap
+        settle();
     }
+}
+
+// The shell answers a command from inside its main loop, which may not yet
+// have handled the events of the latest change of the active window: the
+// window is still taken as the window manager has it now.
+TEST_F(X11WindowControlTest, ActiveWindowIsTakenAnewWithoutTheMainLoop) {
+    const Window first = make_window("First window");
+    const Window second = make_window("Second window");
+    activate(first);
+    EXPECT_EQ(control_->foreground_window_title(), "First window");
+
+    desktop_->request_activation(second);
+    ASSERT_TRUE(wait_until([&] { return desktop_->active_window() == second; }, nullptr));
+    EXPECT_EQ(control_->foreground_window_title(), "Second window");
+    EXPECT_TRUE(snap_and_wait(second, "bottom-left", desktop_->work_area()));
 }
 
 TEST_F(X11WindowControlTest, UnknownActionsAndMissingWindowLeaveEverythingAlone) {
@@ -232,15 +248,17 @@ TEST_F(X11WindowControlTest, TitlesComeBackWholeOrCappedLikeTheWindowsRead) {
     }
 }
 
-// The window goes away after the shell's side has taken it as the active
-// window and before the snap reaches the window manager. Nothing may end the
-// process; the command still answers null, and the next snap works.
+// The window goes away after it was taken as the active window: the window
+// manager has not caught up yet, and _NET_ACTIVE_WINDOW still names it. Every
+// request then meets a window that is gone (BadWindow errors). Nothing may end
+// the process; the command still answers null, and the next snap works.
 TEST_F(X11WindowControlTest, WindowDestroyedMidSnapIsAbsorbed) {
-    for (std::string_view action : {"left-half", "maximize", "right-third"}) {
+    for (std::string_view action : {"left-half", "maximize", "right-third", "bogus"}) {
         SCOPED_TRACE(std::string(action));
         const Window doomed = desktop_->create_window("Doomed", 100, 100, 200, 150);
         activate(doomed);
-        desktop_->destroy_window(doomed);  // libwnck has not heard of it yet
+        desktop_->destroy_window(doomed);
+        desktop_->overwrite_active_window(doomed);
 
         bool answered_null = false;
         CommandCall call{
@@ -248,21 +266,9 @@ TEST_F(X11WindowControlTest, WindowDestroyedMidSnapIsAbsorbed) {
             Responder([&](bool ok, const Json& value) { answered_null = ok && value.is_null(); })};
         EXPECT_TRUE(handle_command(*control_, call));
         EXPECT_TRUE(answered_null);
-        static_cast<void>(control_->foreground_window_title());
-        pump_gdk();  // now the destruction and the errors arrive
+        EXPECT_EQ(control_->foreground_window_title(), no_active_window);
+        pump_gdk();  // errors that arrive late are still ignored
     }
-
-    // And once the news has arrived while a snap is half done: destroy, let
-    // GDK read only some of what follows, snap.
-    for (int round = 0; round < 10; ++round) {
-        const Window doomed = desktop_->create_window("Doomed again", 100, 100, 200, 150);
-        activate(doomed);
-        desktop_->destroy_window(doomed);
-        g_main_context_iteration(nullptr, FALSE);
-        control_->snap_foreground_window(round % 2 == 0 ? "bottom-half" : "maximize", gap);
-        EXPECT_FALSE(control_->foreground_window_title().empty());
-    }
-    pump_gdk();
 
     const Window survivor = make_window("Survivor");
     activate(survivor);

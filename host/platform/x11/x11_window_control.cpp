@@ -4,12 +4,13 @@
 // area and ask the window manager to put the window's frame there.
 //
 // X11 differences, fenced here:
+//  - The "foreground window" is the window manager's active window
+//    (_NET_ACTIVE_WINDOW), read from the X server on every call (x_window.h
+//    says why not through libwnck's cache).
 //  - The window is already the active one (it was taken as such), so there
 //    is no activation step; the window manager keeps its active window raised.
-//  - The title is the window's own name property, and the placement uses the
-//    frame extents as they are now (x_window.h): libwnck answers both from a
-//    cache that lags behind by a turn of the main loop, and its name prefers
-//    the window manager's decoration ("Unnamed Window" for a nameless one).
+//  - The title is the window's own name property (_NET_WM_NAME or WM_NAME),
+//    not a name the window manager shows for it ("Unnamed Window").
 //  - Every request goes to the window manager, which may still be applying an
 //    earlier one; nothing waits for it, as SetWindowPos's caller does not wait
 //    for a repaint. Tests read the result back once the manager has acted.
@@ -22,10 +23,8 @@
 //    failed SetWindowPos.
 #include "x11_window_control.h"
 
-#define WNCK_I_KNOW_THIS_IS_UNSTABLE 1
 #include <gdk/gdk.h>
 #include <gdk/gdkx.h>
-#include <libwnck/libwnck.h>
 
 #include <vector>
 
@@ -52,22 +51,6 @@ class ErrorTrap {
   private:
     GdkDisplay* display_;
 };
-
-// libwnck learns of changes from X events that the main loop delivers; the
-// forced update reads the current state, so that every call takes the active
-// window anew even when the loop has not run since it changed.
-WnckWindow* active_window(WnckHandle* wnck) {
-    WnckScreen* screen = wnck_handle_get_default_screen(wnck);
-    if (screen == nullptr) return nullptr;
-    wnck_screen_force_update(screen);
-    return wnck_screen_get_active_window(screen);
-}
-
-Box frame_of(WnckWindow* window) {
-    Box box;
-    wnck_window_get_geometry(window, &box.x, &box.y, &box.width, &box.height);
-    return box;
-}
 
 // The work area of the monitor the window is on. With no monitor at all the
 // area stays all zero, as a failed monitor query leaves it on Windows.
@@ -96,15 +79,13 @@ WorkArea work_area_for(GdkDisplay* display, Box window) {
 // frame it is computed with is the unmaximized one.
 constexpr int unmaximize_limit_ms = 100;
 
-void place(GdkDisplay* display, WnckWindow* window, const SnapRect& rect) {
-    const XWindowId xid = wnck_window_get_xid(window);
-    if (is_maximized(display, xid)) {
-        const FrameExtents maximized = frame_extents(display, xid);
-        wnck_window_unmaximize(window);
-        XFlush(gdk_x11_display_get_xdisplay(display));
-        wait_until_unmaximized(display, xid, maximized, unmaximize_limit_ms);
+void place(GdkDisplay* display, XWindowId window, const SnapRect& rect) {
+    if (is_maximized(display, window)) {
+        const FrameExtents maximized = frame_extents(display, window);
+        request_maximized(display, window, false);
+        wait_until_unmaximized(display, window, maximized, unmaximize_limit_ms);
     }
-    request_frame_rect(display, xid, rect);
+    request_frame_rect(display, window, rect);
 }
 
 // Enough for any title of 255 UTF-16 units and the character after them.
@@ -119,24 +100,14 @@ GdkDisplay* x11_display() {
 
 }  // namespace
 
-X11WindowControl::X11WindowControl()
-    : display_(x11_display()),
-      // A pager's requests count as the user's own: the window manager
-      // applies them without focus-stealing checks, and snapping is the
-      // user's own request.
-      wnck_(wnck_handle_new(WNCK_CLIENT_TYPE_PAGER)) {}
-
-X11WindowControl::~X11WindowControl() {
-    g_object_unref(wnck_);
-}
+X11WindowControl::X11WindowControl() : display_(x11_display()) {}
 
 std::string X11WindowControl::foreground_window_title() {
     if (display_ == nullptr) return std::string(no_active_window);
     ErrorTrap trap(display_);
-    WnckWindow* window = active_window(wnck_);
-    if (window == nullptr) return std::string(no_active_window);
-    std::string title =
-        cap_window_title(own_name(display_, wnck_window_get_xid(window), title_bytes));
+    const XWindowId window = active_window(display_);
+    if (window == 0) return std::string(no_active_window);
+    std::string title = cap_window_title(own_name(display_, window, title_bytes));
     if (title.empty()) return std::string(no_active_window);
     return title;
 }
@@ -144,14 +115,17 @@ std::string X11WindowControl::foreground_window_title() {
 void X11WindowControl::snap_foreground_window(std::string_view action, std::int32_t gap) {
     if (display_ == nullptr) return;
     ErrorTrap trap(display_);
-    WnckWindow* window = active_window(wnck_);
-    if (window == nullptr) return;
+    const XWindowId window = active_window(display_);
+    if (window == 0) return;
 
     if (action == "maximize") {
-        wnck_window_maximize(window);
+        request_maximized(display_, window, true);
         return;
     }
-    const WorkArea area = work_area_for(display_, frame_of(window));
+    // A window that is already gone has no frame; like MonitorFromWindow
+    // with "nearest", that still picks a monitor, and the placement request
+    // that follows is ignored.
+    const WorkArea area = work_area_for(display_, frame_rect(display_, window).value_or(Box{}));
     const SnapTarget target = snap_layout(action, area, gap);
     if (target.kind != SnapKind::Place) return;
     place(display_, window, target.rect);

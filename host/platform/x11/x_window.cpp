@@ -7,7 +7,10 @@
 #include <X11/Xutil.h>
 #include <gdk/gdkx.h>
 
+#include <array>
 #include <chrono>
+#include <cstddef>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -47,7 +50,58 @@ std::int32_t sub(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
 }
 
+// A client message to the root window, as EWMH wants requests to the window
+// manager sent; source indication 2 says they come from a pager, i.e. from
+// the user's own action, so the window manager applies them without its
+// focus-stealing checks.
+constexpr long from_pager = 2;
+
+void send_to_window_manager(GdkDisplay* display, XWindowId window, const char* message,
+                            const std::array<long, 5>& data) {
+    Display* x = gdk_x11_display_get_xdisplay(display);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = atom(display, message);
+    event.xclient.format = 32;
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        event.xclient.data.l[i] = data[i];
+    }
+    XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+    XFlush(x);
+}
+
 }  // namespace
+
+XWindowId active_window(GdkDisplay* display) {
+    Display* x = gdk_x11_display_get_xdisplay(display);
+    const auto values = longs(display, DefaultRootWindow(x), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    return values.empty() ? 0 : static_cast<XWindowId>(values[0]);
+}
+
+std::optional<Box> frame_rect(GdkDisplay* display, XWindowId window) {
+    Display* x = gdk_x11_display_get_xdisplay(display);
+    Window root = 0;
+    int ignored_x = 0;
+    int ignored_y = 0;
+    unsigned width = 0;
+    unsigned height = 0;
+    unsigned border = 0;
+    unsigned depth = 0;
+    Window child = 0;
+    int root_x = 0;
+    int root_y = 0;
+    if (XGetGeometry(x, window, &root, &ignored_x, &ignored_y, &width, &height, &border, &depth) ==
+            0 ||
+        XTranslateCoordinates(x, window, root, 0, 0, &root_x, &root_y, &child) == 0) {
+        return std::nullopt;
+    }
+    const FrameExtents e = frame_extents(display, window);
+    return Box{sub(root_x, e.left), sub(root_y, e.top),
+               add(static_cast<std::int32_t>(width), add(e.left, e.right)),
+               add(static_cast<std::int32_t>(height), add(e.top, e.bottom))};
+}
 
 std::string own_name(GdkDisplay* display, XWindowId window, long max_bytes) {
     Display* x = gdk_x11_display_get_xdisplay(display);
@@ -100,6 +154,16 @@ bool is_maximized(GdkDisplay* display, XWindowId window) {
     return false;
 }
 
+void request_maximized(GdkDisplay* display, XWindowId window, bool maximized) {
+    constexpr long remove = 0;
+    constexpr long add_state = 1;
+    send_to_window_manager(
+        display, window, "_NET_WM_STATE",
+        {maximized ? add_state : remove,
+         static_cast<long>(atom(display, "_NET_WM_STATE_MAXIMIZED_HORZ")),
+         static_cast<long>(atom(display, "_NET_WM_STATE_MAXIMIZED_VERT")), from_pager, 0});
+}
+
 void wait_until_unmaximized(GdkDisplay* display, XWindowId window, const FrameExtents& maximized,
                             int limit_ms) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
@@ -120,22 +184,10 @@ void request_frame_rect(GdkDisplay* display, XWindowId window, const SnapRect& f
     const FrameExtents e = frame_extents(display, window);
     constexpr long north_west_gravity = NorthWestGravity;
     constexpr long x_y_width_height = 0xFL << 8;
-    constexpr long from_pager = 2L << 12;
-
-    Display* x = gdk_x11_display_get_xdisplay(display);
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = atom(display, "_NET_MOVERESIZE_WINDOW");
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = north_west_gravity | x_y_width_height | from_pager;
-    event.xclient.data.l[1] = frame.x;
-    event.xclient.data.l[2] = frame.y;
-    event.xclient.data.l[3] = sub(frame.width, add(e.left, e.right));
-    event.xclient.data.l[4] = sub(frame.height, add(e.top, e.bottom));
-    XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &event);
-    XFlush(x);
+    send_to_window_manager(
+        display, window, "_NET_MOVERESIZE_WINDOW",
+        {north_west_gravity | x_y_width_height | (from_pager << 12), frame.x, frame.y,
+         sub(frame.width, add(e.left, e.right)), sub(frame.height, add(e.top, e.bottom))});
 }
 
 }  // namespace qm::x11

@@ -1,24 +1,33 @@
-// The few requests about one X window that the X11 window control makes
-// itself rather than through libwnck, because libwnck answers them from its
-// cache of X events, which is only as fresh as the last turn of the main loop:
-// the window's own name, its frame extents and maximized state as the window
-// manager holds them right now, and a move/resize request built on those.
+// What the X11 window control asks of the X server and the window manager
+// (EWMH), always as they are at the moment of asking: the active window, its
+// own name, its frame, whether it is maximized; and the requests to maximize,
+// unmaximize and place it.
+//
+// These are plain reads and client messages on GDK's own X connection, not
+// libwnck: libwnck answers from a cache that only the main loop updates, and
+// a command runs inside a turn of that loop, so it would act on the window
+// that was active at the previous turn, with the frame it had then.
 //
 // Every function here may meet a window that has vanished; call them inside
-// GDK's X error trap. A vanished window reads as no name, no extents, not
-// maximized.
+// GDK's X error trap. A vanished window reads as no name, no frame, not
+// maximized, and requests about it are ignored by the window manager.
 #pragma once
 
 #include <gdk/gdk.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "nearest_monitor.h"
 #include "snap_layout.h"
 
 namespace qm::x11 {
 
 using XWindowId = unsigned long;  // Xlib's Window
+
+// _NET_ACTIVE_WINDOW of the default screen; 0 when no window is active.
+XWindowId active_window(GdkDisplay* display);
 
 // _NET_WM_NAME, else WM_NAME, as UTF-8; at most `max_bytes` of it.
 std::string own_name(GdkDisplay* display, XWindowId window, long max_bytes);
@@ -34,7 +43,15 @@ struct FrameExtents {
 // _NET_FRAME_EXTENTS; all zero for a window without a frame.
 FrameExtents frame_extents(GdkDisplay* display, XWindowId window);
 
+// The window's outer rectangle, frame included, on the root window.
+std::optional<Box> frame_rect(GdkDisplay* display, XWindowId window);
+
+// Both _NET_WM_STATE_MAXIMIZED_* flags; either one counts as maximized.
 bool is_maximized(GdkDisplay* display, XWindowId window);
+
+// Asks the window manager to maximize the window (both ways) or to take the
+// maximized state off it.
+void request_maximized(GdkDisplay* display, XWindowId window, bool maximized);
 
 // Waits, for at most `limit_ms`, until the window manager has taken the
 // maximized state off the window and given it its unmaximized frame, whose
