@@ -4,7 +4,7 @@
 // command test_report; this program checks the report against its tables,
 // prints PASS or FAIL lines, and closes its window as a window manager would.
 //
-//   shell_test_app bridge | links | foreign | no-main
+//   shell_test_app bridge | links | foreign | font | no-main
 //
 // Exit status: start-up's own (0 after the window closed, 101 after a fatal
 // error), or 1 when a check failed.
@@ -50,6 +50,7 @@ struct Run {
     int failures = 0;
     int reports = 0;
     std::string foreign_url;
+    std::string server_url;
     SoupServer* server = nullptr;
 };
 Run run;
@@ -224,9 +225,28 @@ constexpr std::string_view foreign_page = R"(<!doctype html><meta charset="utf-8
 })();
 </script>)";
 
+// A font the machine has, served as a web font would be: with a CORS answer.
+constexpr std::string_view font_css =
+    "@font-face { font-family: QmTestFont; src: url(font.ttf) format('truetype'); }";
+constexpr const char* font_file = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
 void serve_foreign(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
                    gpointer) {
     const std::string_view at = path;
+    SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
+    if (at == "/font.css" || at == "/font.ttf") {
+        soup_message_headers_replace(headers, "Access-Control-Allow-Origin", "*");
+        gchar* contents = nullptr;
+        gsize size = 0;
+        if (at == "/font.css") {
+            soup_server_message_set_response(message, "text/css", SOUP_MEMORY_STATIC,
+                                             font_css.data(), font_css.size());
+        } else if (g_file_get_contents(font_file, &contents, &size, nullptr)) {
+            soup_server_message_set_response(message, "font/ttf", SOUP_MEMORY_TAKE, contents, size);
+        }
+        soup_server_message_set_status(message, 200, nullptr);
+        return;
+    }
     if (at == "/foreign.html") {
         soup_server_message_set_status(message, 200, nullptr);
         soup_server_message_set_response(message, "text/html", SOUP_MEMORY_STATIC,
@@ -256,6 +276,7 @@ void start_foreign_server() {
     }
     GSList* uris = soup_server_get_uris(run.server);
     char* base = g_uri_to_string(static_cast<GUri*>(uris->data));
+    run.server_url = base;
     run.foreign_url = std::string(base) + "foreign.html";
     g_free(base);
     g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
@@ -268,6 +289,15 @@ bool test_command(qm::CommandCall& call) {
         const std::string scenario = report.value("scenario", "");
         if (scenario == "bridge") check_bridge(report);
         if (scenario == "links") check_links(report);
+        if (scenario == "font") {
+            // The control panel's typeface comes from a font service: the app's
+            // own origin must be able to load a cross-origin style sheet and
+            // its CORS-fetched font. (The service is https; offline, the test
+            // server is http on 127.0.0.1, which is trustworthy to WebKit too.)
+            check_eq(report["css"], "loaded", "cross-origin style sheet from the app's origin");
+            check_eq(report["font"], "loaded", "cross-origin web font from the app's origin");
+            close_windows();
+        }
         if (scenario == "links-followed") {
             check_eq(report["at"], "quiltmark://localhost/next.html",
                      "plain link followed in place");
@@ -286,7 +316,7 @@ bool test_command(qm::CommandCall& call) {
     }
     if (call.name == "test_config") {
         if (run.foreign_url.empty()) start_foreign_server();
-        call.responder.resolve(Json{{"foreign_url", run.foreign_url}});
+        call.responder.resolve(Json{{"foreign_url", run.foreign_url}, {"server", run.server_url}});
         return true;
     }
     return qm::handle_command(run.windows, call);
@@ -295,6 +325,7 @@ bool test_command(qm::CommandCall& call) {
 const char* start_page(std::string_view scenario) {
     if (scenario == "links") return "links.html";
     if (scenario == "foreign") return "foreign.html";
+    if (scenario == "font") return "font.html";
     return "index.html";
 }
 
