@@ -7,11 +7,13 @@
 //     page's first read, which it makes as soon as its script starts;
 //   - a click on "Left Half" snaps the Quiltmark window itself and the toast
 //     "Snapped — Left Half" appears;
+//   - the zoom keys leave the page's zoom alone;
 // and saves 800 x 600 screenshots of the main and settings views.
 //
 //   page_shell_test SCREENSHOT_DIR
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <chrono>
 #include <cstdio>
@@ -91,7 +93,13 @@ GtkWindow* quiltmark_window() {
     GList* list = gtk_window_list_toplevels();
     for (GList* item = list; item != nullptr; item = item->next) {
         auto* window = reinterpret_cast<GtkWindow*>(item->data);
-        if (gtk_widget_get_visible(reinterpret_cast<GtkWidget*>(window))) found = window;
+        // The one that holds the web view (GTK may keep other toplevels, such
+        // as an input method's, around).
+        GtkWidget* child = gtk_bin_get_child(reinterpret_cast<GtkBin*>(window));
+        if (gtk_widget_get_visible(reinterpret_cast<GtkWidget*>(window)) && child != nullptr &&
+            WEBKIT_IS_WEB_VIEW(child)) {
+            found = window;
+        }
     }
     g_list_free(list);
     return found;
@@ -140,6 +148,14 @@ void later(unsigned ms, std::function<void()> step) {
             return G_SOURCE_REMOVE;
         },
         held, [](gpointer raw) { delete static_cast<std::function<void()>*>(raw); });
+}
+
+double zoom_level() {
+    GtkWindow* window = quiltmark_window();
+    GtkWidget* child =
+        window != nullptr ? gtk_bin_get_child(reinterpret_cast<GtkBin*>(window)) : nullptr;
+    if (child == nullptr || !WEBKIT_IS_WEB_VIEW(child)) return -1.0;
+    return webkit_web_view_get_zoom_level(reinterpret_cast<WebKitWebView*>(child));
 }
 
 void close_all() {
@@ -200,7 +216,13 @@ void on_probe(const Json& report) {
         check(report["text"] == "Snapped — Left Half", "toast reads " + report["text"].dump());
         later(200, [] {
             check_snapped();
-            close_all();
+            // Zoom hotkeys are off: the page keeps its size.
+            spawn({"xdotool", "key", "ctrl+plus", "ctrl+equal", "ctrl+minus"});
+            later(300, [] {
+                check(zoom_level() == 1.0,
+                      "zoom hotkeys are off: zoom level " + std::to_string(zoom_level()));
+                close_all();
+            });
         });
     }
 }

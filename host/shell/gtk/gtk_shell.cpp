@@ -130,12 +130,37 @@ void apply_settings(WebKitWebView* view, const WindowConfig& config) {
     webkit_settings_set_enable_developer_extras(settings, config.devtools.value_or(debug_build));
     webkit_settings_set_enable_javascript(settings, !config.javascript_disabled);
     if (config.user_agent) webkit_settings_set_user_agent(settings, config.user_agent->c_str());
-    // WebKitGTK binds no zoom keys of its own (zoom_hotkeys_enabled is false
-    // here); a page zoom only happens when an application wires one up.
     if (config.background_color) {
         const auto& c = *config.background_color;
         GdkRGBA rgba{c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0};
         webkit_web_view_set_background_color(view, &rgba);
+    }
+}
+
+// WebKitGTK binds no zoom keys of its own, so with zoom_hotkeys_enabled
+// false (the configuration's value) nothing is connected and Ctrl+plus,
+// Ctrl+minus and Ctrl+0 reach the page like any other key. When enabled, the
+// shell provides them, as browsers do.
+gboolean on_zoom_key(GtkWidget* widget, GdkEventKey* event, gpointer) {
+    if ((event->state & GDK_CONTROL_MASK) == 0) return FALSE;
+    auto* view = reinterpret_cast<WebKitWebView*>(widget);
+    const double level = webkit_web_view_get_zoom_level(view);
+    switch (event->keyval) {
+        case GDK_KEY_plus:
+        case GDK_KEY_equal:
+        case GDK_KEY_KP_Add:
+            webkit_web_view_set_zoom_level(view, level * 1.1);
+            return TRUE;
+        case GDK_KEY_minus:
+        case GDK_KEY_KP_Subtract:
+            webkit_web_view_set_zoom_level(view, level / 1.1);
+            return TRUE;
+        case GDK_KEY_0:
+        case GDK_KEY_KP_0:
+            webkit_web_view_set_zoom_level(view, 1.0);
+            return TRUE;
+        default:
+            return FALSE;
     }
 }
 
@@ -207,6 +232,9 @@ void GtkShellWindow::create(const WindowConfig& config, WebKitWebContext* contex
     view_ = as<WebKitWebView>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                            "user-content-manager", content.get(), nullptr));
     apply_settings(view_, config);
+    if (config.zoom_hotkeys_enabled) {
+        g_signal_connect(view_, "key-press-event", as_callback(&on_zoom_key), nullptr);
+    }
     gtk_container_add(as<GtkContainer>(window_), as<GtkWidget>(view_));
     g_signal_connect(window_, "destroy", as_callback(&GtkShellWindow::on_destroy), this);
     const std::string url = std::string(app_origin) + "/" + config.url;
