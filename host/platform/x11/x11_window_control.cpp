@@ -52,6 +52,13 @@ class ErrorTrap {
     GdkDisplay* display_;
 };
 
+// GDK gives monitor rectangles in its own units: device pixels divided by the
+// monitor's scale factor (GDK_SCALE). Windows and requests are in device
+// pixels, so the rectangles are scaled back.
+Box device_pixels(const GdkRectangle& r, int scale) {
+    return {r.x * scale, r.y * scale, r.width * scale, r.height * scale};
+}
+
 // The work area of the monitor the window is on. With no monitor at all the
 // area stays all zero, as a failed monitor query leaves it on Windows.
 WorkArea work_area_for(GdkDisplay* display, Box window) {
@@ -63,7 +70,7 @@ WorkArea work_area_for(GdkDisplay* display, Box window) {
         if (monitor == nullptr) continue;
         GdkRectangle r;
         gdk_monitor_get_geometry(monitor, &r);
-        boxes.push_back({r.x, r.y, r.width, r.height});
+        boxes.push_back(device_pixels(r, gdk_monitor_get_scale_factor(monitor)));
         monitors.push_back(monitor);
     }
     const auto index = nearest_monitor(boxes, window);
@@ -71,7 +78,8 @@ WorkArea work_area_for(GdkDisplay* display, Box window) {
 
     GdkRectangle r;
     gdk_monitor_get_workarea(monitors[*index], &r);
-    return {r.x, r.y, r.x + r.width, r.y + r.height};
+    const Box work = device_pixels(r, gdk_monitor_get_scale_factor(monitors[*index]));
+    return {work.x, work.y, work.x + work.width, work.y + work.height};
 }
 
 // The window manager will not move a maximized window, so it is unmaximized
