@@ -1,8 +1,8 @@
 // The X11 window control on a real desktop: Xvfb with openbox, started for
 // this test by with-desktop. The windows snapped are this test's own client
 // windows and xterm's; what the window manager made of each request is read
-// back over a separate X connection (x11_desktop.h), never through libwnck or
-// GDK, which the code under test uses.
+// back over a separate X connection (x11_desktop.h), never through GDK's,
+// which the code under test uses.
 //
 // The test process plays the shell: GDK is initialised, and between requests
 // GDK's events are pumped as the shell's main loop would (and, in one test,
@@ -13,8 +13,10 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
