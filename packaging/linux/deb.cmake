@@ -11,6 +11,13 @@
 # hicolor-icon-theme and desktop-file-utils refresh them through dpkg triggers.
 include(GNUInstallDirs)
 
+# The package is for Debian and its kin; elsewhere the program builds without it.
+find_program(QM_DPKG dpkg)
+if(NOT QM_DPKG)
+    message(STATUS "packaging: no dpkg on this machine, so no .deb")
+    return()
+endif()
+
 # dpkg wants 0755 directories whatever the umask of the machine that packs.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
@@ -41,7 +48,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
 # The architecture in the file name, known here so that the tests can find it.
-execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE QM_DEB_ARCH
+execute_process(COMMAND ${QM_DPKG} --print-architecture OUTPUT_VARIABLE QM_DEB_ARCH
                 OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${QM_DEB_ARCH})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
