@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "com_callback.h"
 #include "dpi_awareness.h"
 #include "main_window.h"
 #include "runtime_discovery.h"
 #include "webview2_view.h"
+#include "wide_text.h"
 
 namespace qm::wv2 {
 namespace {
@@ -251,6 +253,93 @@ TEST_F(RuntimeKey, APerUserInstallIsFoundWithItsFolder) {
               L"120.0.2210.91\\EBWebView\\x64\\EmbeddedBrowserWebView.dll");
     // The key alone is not enough: without the runtime's DLL there is no way in.
     EXPECT_FALSE(find_environment_entry().has_value());
+}
+
+TEST_F(RuntimeKey, WithoutLocationTheInstallersDefaultFolderOfItsScope) {
+    set(L"pv", L"121.0.0.1");
+    const auto runtime = find_installed_runtime();
+    ASSERT_TRUE(runtime.has_value());
+    const std::wstring dll = embedded_browser_dll_path(*runtime);
+    const std::wstring tail =
+        L"\\Microsoft\\EdgeWebView\\Application\\121.0.0.1\\EBWebView\\x64\\EmbeddedBrowserWebView."
+        L"dll";
+    ASSERT_GT(dll.size(), tail.size());
+    EXPECT_EQ(dll.substr(dll.size() - tail.size()), tail);
+    // A per-user install lives in the user's local application data.
+    EXPECT_NE(dll.find(L"AppData\\Local"), std::wstring::npos) << to_utf8(dll);
+}
+
+// Starts the environment through `entry` and returns what reached the handler
+// (E_PENDING when nothing did).
+HRESULT start_and_wait(const EnvironmentEntry& entry, const wchar_t* data_folder,
+                       HRESULT* started) {
+    HRESULT answered = E_PENDING;
+    auto handler = make_callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+        iid_environment_completed_handler, [&answered](HRESULT result, ICoreWebView2Environment*) {
+            answered = result;
+            return S_OK;
+        });
+    *started = entry.start(entry, data_folder, handler.get());
+    return answered;
+}
+
+// The stand-in DLL (fake_runtime_dll.cpp) copied to where a real one would be.
+class RuntimeDll : public RuntimeKey {
+  protected:
+    void TearDown() override {
+        if (entry && entry->module) FreeLibrary(entry->module);
+        for (const std::wstring& file : copied) DeleteFileW(file.c_str());
+        RuntimeKey::TearDown();
+    }
+    void copy_fake_to(const std::wstring& folder, const wchar_t* name) {
+        for (std::size_t at = folder.find(L'\\', 3); at != std::wstring::npos;
+             at = folder.find(L'\\', at + 1))
+            CreateDirectoryW(folder.substr(0, at).c_str(), nullptr);
+        CreateDirectoryW(folder.c_str(), nullptr);
+        const std::wstring target = folder + L"\\" + name;
+        ASSERT_TRUE(
+            CopyFileW(path_beside_executable(L"fake_runtime.dll").c_str(), target.c_str(), FALSE))
+            << to_utf8(target);
+        copied.push_back(target);
+    }
+    static std::wstring temp_folder() {
+        wchar_t buffer[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, buffer);
+        return std::wstring(buffer) + L"qm-runtime-test";
+    }
+
+    std::optional<EnvironmentEntry> entry;
+    std::vector<std::wstring> copied;
+};
+
+TEST_F(RuntimeDll, AnInstalledRuntimeIsEnteredThroughItsOwnDll) {
+    const std::wstring location = temp_folder();
+    copy_fake_to(location + L"\\121.0.0.1\\EBWebView\\x64", L"EmbeddedBrowserWebView.dll");
+    set(L"pv", L"121.0.0.1");
+    set(L"location", location);
+    entry = find_environment_entry();
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_EQ(entry->kind, EnvironmentEntry::Kind::installed_runtime);
+    HRESULT started = E_FAIL;
+    EXPECT_EQ(start_and_wait(*entry, L"C:\\qm-test-data", &started), S_OK);
+    EXPECT_EQ(started, S_OK);
+}
+
+TEST_F(RuntimeDll, TheLoaderBesideTheExecutableComesFirst) {
+    copy_fake_to(temp_folder() + L"\\121.0.0.1\\EBWebView\\x64", L"EmbeddedBrowserWebView.dll");
+    set(L"pv", L"121.0.0.1");
+    set(L"location", temp_folder());
+    const std::wstring beside = path_beside_executable(L"WebView2Loader.dll");
+    copy_fake_to(beside.substr(0, beside.rfind(L'\\')), L"WebView2Loader.dll");
+    entry = find_environment_entry();
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_EQ(entry->kind, EnvironmentEntry::Kind::loader);
+    HRESULT started = E_FAIL;
+    EXPECT_EQ(start_and_wait(*entry, L"C:\\qm-test-data", &started), S_OK);
+    EXPECT_EQ(started, S_OK);
+    // The loader's own answer when it finds no runtime comes back as it is.
+    EXPECT_EQ(start_and_wait(*entry, L"C:\\elsewhere", &started), E_PENDING);
+    EXPECT_EQ(started, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
 }
 
 }  // namespace

@@ -44,8 +44,8 @@ std::optional<std::wstring> read_string(HKEY root, REGSAM view, const wchar_t* n
 std::optional<InstalledRuntime> runtime_under(HKEY root, REGSAM view) {
     auto pv = read_string(root, view, L"pv");
     if (!pv || !is_installed_version(*pv)) return std::nullopt;
-    InstalledRuntime runtime{*pv, read_string(root, view, L"location").value_or(L"")};
-    return runtime;
+    return InstalledRuntime{*pv, read_string(root, view, L"location").value_or(L""),
+                            root == HKEY_CURRENT_USER};
 }
 
 std::wstring known_folder(REFKNOWNFOLDERID id) {
@@ -123,8 +123,9 @@ std::optional<InstalledRuntime> find_installed_runtime() {
 std::wstring embedded_browser_dll_path(const InstalledRuntime& runtime) {
     std::wstring folder = runtime.location;
     if (folder.empty()) {
-        // Older installs leave out "location"; the installer's default folder.
-        folder = known_folder(FOLDERID_ProgramFilesX86) + L"\\Microsoft\\EdgeWebView\\Application";
+        // Without "location", the installer's default folder for its scope.
+        folder = known_folder(runtime.per_user ? FOLDERID_LocalAppData : FOLDERID_ProgramFilesX86) +
+                 L"\\Microsoft\\EdgeWebView\\Application";
     }
     if (folder.back() != L'\\') folder += L'\\';
     return folder + runtime.version + L"\\EBWebView\\x64\\EmbeddedBrowserWebView.dll";

@@ -23,6 +23,7 @@ namespace qm::wv2 {
 struct InstalledRuntime {
     std::wstring version;   // "pv", e.g. "120.0.2210.91"
     std::wstring location;  // "location": the folder holding the version folders
+    bool per_user = false;  // found under HKCU rather than HKLM
 };
 
 // The registry value "pv" counts as an installed runtime only when it is
