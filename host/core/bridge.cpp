@@ -160,6 +160,7 @@ std::optional<std::string> asset_key_for_path(std::string_view path) {
     std::string decoded;
     decoded.reserve(path.size());
     for (std::size_t i = 0; i < path.size(); ++i) {
+        if (path[i] == '\0') return std::nullopt;  // no key holds one, escaped or not
         if (path[i] != '%') {
             decoded.push_back(path[i]);
             continue;

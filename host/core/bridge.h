@@ -59,7 +59,7 @@ std::string url_origin(std::string_view url);
 
 // Request path -> asset key: query and fragment dropped, percent-escapes
 // decoded, exactly one leading "/"; the root is "/index.html". Nothing when
-// an escape is malformed or decodes to a NUL byte.
+// an escape is malformed or the path holds a NUL byte, escaped or not.
 std::optional<std::string> asset_key_for_path(std::string_view path);
 
 // What a shell plugs into the router.

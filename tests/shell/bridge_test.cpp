@@ -215,6 +215,7 @@ TEST(AssetKey, FromRequestPath) {
         {"/x%2", std::nullopt},
         {"/x%zz", std::nullopt},
         {"/x%00y", std::nullopt},
+        {std::string_view("/x\0y", 4), std::nullopt},
     };
     for (const auto& [path, key] : cases) EXPECT_EQ(asset_key_for_path(path), key) << path;
 }

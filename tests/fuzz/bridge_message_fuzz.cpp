@@ -1,0 +1,88 @@
+// libFuzzer target: the native half of the page bridge, which reads every
+// message a page sends. The first input byte picks the sender (the app's own
+// page, or one of other origins); the rest is the message text, routed as a
+// shell would. Also the request path -> asset key mapping, the Base64 reader
+// and the origin reader, all on the same bytes. Checked, besides crashes:
+//   - a message is answered at most once, and with valid JSON text naming
+//     the message's id, ok and value;
+//   - a page of another origin reaches neither the handler nor the link
+//     opener, whatever it sends;
+//   - the link opener only ever opens what the scope allows;
+//   - an asset key starts with one "/" and holds no NUL byte;
+//   - Base64 output is 3/4 of the input length, less the padding.
+// Built and run by tests/fuzz/run-fuzzer (see there for long runs).
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "bridge.h"
+#include "commands.h"
+
+namespace {
+
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "bridge_message_fuzz: %s\n", what);
+    std::abort();
+}
+
+struct FakeWindows final : qm::WindowControl {
+    std::string foreground_window_title() override { return "title"; }
+    void snap_foreground_window(std::string_view, std::int32_t) override {}
+};
+
+constexpr std::string_view senders[] = {"quiltmark://localhost/index.html",
+                                        "http://127.0.0.1:8080/", "quiltmark://evil/",
+                                        "about:blank", ""};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const std::string_view sender = senders[data[0] % std::size(senders)];
+    const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+    const bool trusted = data[0] % std::size(senders) == 0;
+
+    FakeWindows windows;
+    int handled = 0;
+    int opened = 0;
+    qm::BridgeEndpoints endpoints;
+    endpoints.app_origin = "quiltmark://localhost";
+    endpoints.handler = [&](qm::CommandCall& call) {
+        ++handled;
+        return qm::handle_command(windows, call);
+    };
+    endpoints.url_allowed = [](std::string_view url) { return url.starts_with("https:"); };
+    endpoints.open_url = [&](std::string_view url) {
+        if (!url.starts_with("https:")) fail("opened a URL outside the scope");
+        ++opened;
+        return true;
+    };
+    int replies = 0;
+    qm::route_bridge_message(endpoints, sender, text, [&](std::string reply) {
+        ++replies;
+        const qm::Json parsed = qm::Json::parse(reply, nullptr, false);
+        if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("id") ||
+            !parsed.contains("ok") || !parsed.contains("value")) {
+            fail("reply is not {id, ok, value} JSON");
+        }
+    });
+    if (replies > 1) fail("a message was answered twice");
+    if (!trusted && (handled != 0 || opened != 0)) fail("a foreign page ran a command");
+
+    if (const auto key = qm::asset_key_for_path(text)) {
+        if (key->empty() || (*key)[0] != '/' || (key->size() > 1 && (*key)[1] == '/')) {
+            fail("asset key without exactly one leading /");
+        }
+        if (key->find('\0') != std::string::npos) fail("asset key with a NUL byte");
+    }
+    if (const auto bytes = qm::decode_base64(text)) {
+        const std::size_t padding = text.ends_with("==") ? 2 : text.ends_with("=") ? 1 : 0;
+        if (bytes->size() != text.size() / 4 * 3 - padding) fail("Base64 length");
+    }
+    const std::string origin = qm::url_origin(text);
+    if (!origin.empty() && origin.find("://") == std::string::npos) fail("origin without ://");
+    return 0;
+}
