@@ -72,6 +72,8 @@ class GtkShellWindow final : public Window {
 
   private:
     static void on_destroy(GtkWidget* widget, gpointer self);
+    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    std::string sender_url() const;
     static gboolean on_message(WebKitUserContentManager* manager, JSCValue* value,
                                WebKitScriptMessageReply* reply, gpointer self);
     GObjectPtr<WebKitUserContentManager> page_content(const PageScripts& scripts,
@@ -81,6 +83,7 @@ class GtkShellWindow final : public Window {
     std::string label_;
     GtkWidget* window_ = nullptr;
     WebKitWebView* view_ = nullptr;
+    std::string committed_uri_;  // the address of the document the view shows
 };
 
 class GtkApp final : public Application {
@@ -237,6 +240,7 @@ void GtkShellWindow::create(const WindowConfig& config, WebKitWebContext* contex
     }
     gtk_container_add(as<GtkContainer>(window_), as<GtkWidget>(view_));
     g_signal_connect(window_, "destroy", as_callback(&GtkShellWindow::on_destroy), this);
+    g_signal_connect(view_, "load-changed", as_callback(&GtkShellWindow::on_load_changed), this);
     const std::string url = std::string(app_origin) + "/" + config.url;
     webkit_web_view_load_uri(view_, url.c_str());
     if (config.visible) {
@@ -257,6 +261,23 @@ void GtkShellWindow::on_destroy(GtkWidget*, gpointer raw) {
     self->app_.window_closed();
 }
 
+void GtkShellWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer raw) {
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    const char* uri = webkit_web_view_get_uri(view);
+    static_cast<GtkShellWindow*>(raw)->committed_uri_ = uri != nullptr ? uri : "";
+}
+
+// WebKitGTK does not say which document posted a message, so the sender is
+// judged by the view: the document it has committed to, and the address it
+// shows now, which moves ahead of the commit as soon as a navigation starts.
+// A message counts as from a page only while both have the same origin, so
+// neither a page being left nor one not yet committed can speak for the app.
+std::string GtkShellWindow::sender_url() const {
+    const char* uri = view_ != nullptr ? webkit_web_view_get_uri(view_) : nullptr;
+    const std::string current = uri != nullptr ? uri : "";
+    return url_origin(current) == url_origin(committed_uri_) ? committed_uri_ : std::string();
+}
+
 gboolean GtkShellWindow::on_message(WebKitUserContentManager*, JSCValue* value,
                                     WebKitScriptMessageReply* reply, gpointer raw) {
     const auto* self = static_cast<const GtkShellWindow*>(raw);
@@ -264,10 +285,8 @@ gboolean GtkShellWindow::on_message(WebKitUserContentManager*, JSCValue* value,
         webkit_script_message_reply_return_error_message(reply, "malformed bridge message");
         return TRUE;
     }
-    // The sender is the page this web view shows now; the origin check in
-    // route_bridge_message() is made against it.
-    const char* uri = webkit_web_view_get_uri(self->view_);
-    const std::string sender = uri != nullptr ? uri : "";
+    // route_bridge_message() checks the sender's origin against the app's.
+    const std::string sender = self->sender_url();
     gchar* text = jsc_value_to_string(value);
     JSCContext* js = jsc_value_get_context(value);
     bool answered = false;
