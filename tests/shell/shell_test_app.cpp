@@ -203,7 +203,6 @@ void check_foreign(const Json& report) {
     check(run.windows.calls.empty(), "foreign page ran no command");
     check(run.opened.empty(), "foreign page opened nothing");
     check_eq(Json(run.reports), Json(0), "foreign page reached no test command");
-    close_windows();
 }
 
 // The outside page: it has the bridge object too (every page of the window
@@ -221,7 +220,13 @@ constexpr std::string_view foreign_page = R"(<!doctype html><meta charset="utf-8
     report: await attempt('test_report', { scenario: 'bridge', results: [] }),
     open: await attempt('shell:open_url', { url: 'https://example.com/' }),
   };
-  fetch('/report', { method: 'POST', body: JSON.stringify(report) });
+  await fetch('/report', { method: 'POST', body: JSON.stringify(report) });
+  // Leaving for an app page, and calling while the navigation is under way:
+  // the window's address is already the app's, the document is still this one.
+  location.href = 'quiltmark://localhost/next.html';
+  for (let i = 0; i < 50; i++) bridge.invoke('snap_window', { action: 'right-half' }).catch(() => {});
+  const spam = setInterval(() => bridge.invoke('snap_window', { action: 'maximize' }).catch(() => {}), 1);
+  setTimeout(() => clearInterval(spam), 2000);
 })();
 </script>)";
 
@@ -298,9 +303,15 @@ bool test_command(qm::CommandCall& call) {
             check_eq(report["font"], "loaded", "cross-origin web font from the app's origin");
             close_windows();
         }
-        if (scenario == "links-followed") {
+        if (scenario == "links-followed" && run.scenario == "links") {
             check_eq(report["at"], "quiltmark://localhost/next.html",
                      "plain link followed in place");
+            close_windows();
+        }
+        if (scenario == "links-followed" && run.scenario == "foreign") {
+            // Back on an app page: whatever the outside page sent while it
+            // was being left has still run nothing.
+            check(run.windows.calls.empty(), "foreign page ran no command while navigating away");
             close_windows();
         }
         call.responder.resolve(nullptr);
