@@ -24,7 +24,6 @@ namespace qm::shell {
 namespace {
 
 constexpr const char* app_scheme = "quiltmark";
-constexpr const char* app_host = "localhost";
 constexpr std::string_view app_origin = "quiltmark://localhost";
 
 template <typename To, typename From>
@@ -115,6 +114,7 @@ class GtkApp final : public Application {
   private:
     void prepare_web_context();
     static void serve_asset(WebKitURISchemeRequest* request, gpointer self);
+    static void respond_with_asset(WebKitURISchemeRequest* request, const GtkApp& app);
 
     ShellPlan plan_;
     AppContext context_;
@@ -290,12 +290,17 @@ gboolean GtkShellWindow::on_message(WebKitUserContentManager*, JSCValue* value,
     gchar* text = jsc_value_to_string(value);
     JSCContext* js = jsc_value_get_context(value);
     bool answered = false;
-    route_bridge_message(self->app_.endpoints(), sender, text, [&](std::string reply_text) {
-        JSCValue* result = jsc_value_new_string(js, reply_text.c_str());
-        webkit_script_message_reply_return_value(reply, result);
-        g_object_unref(result);
-        answered = true;
-    });
+    // Nothing may unwind through WebKit's C frames: a command that throws
+    // (out of memory, say) is answered as failed instead.
+    try {
+        route_bridge_message(self->app_.endpoints(), sender, text, [&](std::string reply_text) {
+            JSCValue* result = jsc_value_new_string(js, reply_text.c_str());
+            webkit_script_message_reply_return_value(reply, result);
+            g_object_unref(result);
+            answered = true;
+        });
+    } catch (...) {
+    }
     g_free(text);
     if (!answered)
         webkit_script_message_reply_return_error_message(reply, "malformed bridge message");
@@ -368,13 +373,23 @@ void GtkApp::create_windows() {
 }
 
 void GtkApp::serve_asset(WebKitURISchemeRequest* request, gpointer raw) {
-    const auto* self = static_cast<const GtkApp*>(raw);
+    // Nothing may unwind through WebKit's C frames.
+    try {
+        respond_with_asset(request, *static_cast<const GtkApp*>(raw));
+    } catch (...) {
+        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "asset not served");
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+    }
+}
+
+void GtkApp::respond_with_asset(WebKitURISchemeRequest* request, const GtkApp& app) {
     // Only quiltmark://localhost/ is the app; any other host gets nothing.
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     const bool own_host = url_origin(uri != nullptr ? uri : "") == app_origin;
     const char* path = webkit_uri_scheme_request_get_path(request);
     const auto key = own_host ? asset_key_for_path(path != nullptr ? path : "") : std::nullopt;
-    auto bytes = key ? self->context_.assets.get(*key) : std::nullopt;
+    auto bytes = key ? app.context_.assets.get(*key) : std::nullopt;
 
     int status = 200;
     const char* reason = "OK";
