@@ -157,6 +157,9 @@ void check_bridge(const Json& report) {
         {"echo-bytes", {{"ok", true}, {"value", Json::array({0, 1, 2, 255})}}},
         {"unknown", {{"ok", false}, {"value", "Command Snap_Window not found"}}},
         {"not-serialisable", {{"ok", false}}},
+        {"asset-escaped", {{"ok", true}, {"value", {200, "text/javascript", true}}}},
+        {"asset-root", {{"ok", true}, {"value", {200, "text/html", true}}}},
+        {"asset-missing", {{"ok", true}, {"value", {404, "text/plain", false}}}},
         {"in-flight", {{"ok", true}, {"value", {{"right", 200}, {"settles", 200}}}}},
         {"frozen", {{"ok", true}, {"value", true}}},
     };

@@ -412,6 +412,11 @@ void GtkApp::respond_with_asset(WebKitURISchemeRequest* request, const GtkApp& a
     webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), reason);
     const std::string type = bytes ? std::string(content_type_for(*key)) : "text/plain";
     webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
+    // The type also as a header, as an HTTP server would send it: the page's
+    // own fetches and the engine's strict MIME checks read it there.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_replace(headers, "Content-Type", type.c_str());
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
     webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 

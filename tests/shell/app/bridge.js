@@ -31,6 +31,17 @@
   await record('unknown', bridge.invoke('Snap_Window', { action: 'left-half' }));
   await record('not-serialisable', bridge.invoke('test_echo', { big: 1n }));
 
+  // The app's own origin serves the packed files: escapes decoded, query
+  // and fragment dropped, the root is the document, a missing key is 404.
+  async function served(path) {
+    const response = await fetch(path);
+    const text = await response.text();
+    return [response.status, response.headers.get('content-type'), text.length > 0];
+  }
+  await record('asset-escaped', served('%62ridge.js?v=1#top'));
+  await record('asset-root', served('/'));
+  await record('asset-missing', served('nothing-here.js'));
+
   // Many calls in flight at once: each must come back to its own promise,
   // exactly once.
   const before = settles;
