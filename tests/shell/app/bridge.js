@@ -25,6 +25,10 @@
   await record('snap-null', bridge.invoke('snap_window', { action: null }));
   await record('snap-integer', bridge.invoke('snap_window', { action: 5 }));
   await record('snap-sequence', bridge.invoke('snap_window', { action: ['left-half'] }));
+  await record('snap-boolean', bridge.invoke('snap_window', { action: true }));
+  await record('snap-float', bridge.invoke('snap_window', { action: 1.5 }));
+  await record('snap-map', bridge.invoke('snap_window', { action: { side: 'left' } }));
+  await record('snap-args-not-object', bridge.invoke('snap_window', ['left-half']));
   await record('snap-bytes', bridge.invoke('snap_window', new Uint8Array([1, 2, 3])));
   await record('snap-buffer', bridge.invoke('snap_window', new ArrayBuffer(2)));
   await record('echo-bytes', bridge.invoke('test_echo', new Uint8Array([0, 1, 2, 255])));
