@@ -187,6 +187,14 @@ TEST(WindowIcon, KeepsEveryPixelOfTheRgbaImage) {
     DestroyIcon(icon);
 }
 
+TEST(WindowIcon, TheProductsDefaultIconBecomesAnIcon) {
+    const WindowIcon image = default_window_icon();
+    HICON icon = icon_from_rgba(image);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon_rgba(icon, 16), image.rgba);
+    DestroyIcon(icon);
+}
+
 TEST(WindowIcon, RefusesAnImageOfTheWrongSize) {
     EXPECT_EQ(icon_from_rgba(WindowIcon{16, 16, std::vector<std::uint8_t>(1023)}), nullptr);
     EXPECT_EQ(icon_from_rgba(WindowIcon{0, 0, {}}), nullptr);
