@@ -1,0 +1,602 @@
+// Quiltmark end to end, as a user drives it: the product's own start-up, packed
+// page, command handler and X11 window control in the GTK shell, on Xvfb +
+// openbox. The only addition is a probe script (run after the shell's own
+// scripts) that tells this program, through the test-only command
+// `test_probe`, what the page shows: where the buttons are, the toast's text,
+// the active-window bar. Every input is real (xdotool at screen positions,
+// the window manager's close request); every placement is read back through
+// a separate Xlib connection (client geometry plus _NET_FRAME_EXTENTS,
+// _NET_WM_STATE, _NET_WORKAREA), never through the window control under test.
+//
+//   e2e_app flow   the fourteen snap buttons in page order, settings and
+//                  back, an xterm's title in the bar, close -> exit 0
+//   e2e_app soak   10 000 mixed page calls with the title polled every
+//                  200 ms: each settles once as expected, and the heap in
+//                  use grows by at most 1 MB after 2 000 calls of warm-up
+//
+// Start reading at main(), then on_flow_probe() / on_soak_probe().
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <malloc.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app_config.h"
+#include "asset_store.h"
+#include "commands.h"
+#include "platform.h"
+#include "snap_layout.h"
+#include "startup.h"
+
+namespace {
+
+using qm::Json;
+using Clock = std::chrono::steady_clock;
+
+int failures = 0;
+std::unique_ptr<qm::WindowControl> windows;
+int title_reads = 0;  // get_active_window calls that reached the handler
+
+void check(bool ok, const std::string& what) {
+    std::printf("%s %s\n", ok ? "PASS" : "FAIL", what.c_str());
+    std::fflush(stdout);
+    if (!ok) ++failures;
+}
+
+// Runs `step` from the loop `ms` later.
+void later(unsigned ms, std::function<void()> step) {
+    auto* held = new std::function<void()>(std::move(step));
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, ms,
+        [](gpointer raw) -> gboolean {
+            (*static_cast<std::function<void()>*>(raw))();
+            return G_SOURCE_REMOVE;
+        },
+        held, [](gpointer raw) { delete static_cast<std::function<void()>*>(raw); });
+}
+
+bool spawn_sync(std::vector<std::string> argv) {
+    std::vector<char*> args;
+    for (auto& arg : argv) args.push_back(arg.data());
+    args.push_back(nullptr);
+    gint status = 0;
+    GError* error = nullptr;
+    const bool ran = g_spawn_sync(nullptr, args.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr,
+                                  nullptr, nullptr, nullptr, &status, &error);
+    if (error != nullptr) g_error_free(error);
+    return ran && g_spawn_check_wait_status(status, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// The desktop as seen from outside: a connection of our own to the X server.
+
+Display* observer() {
+    static Display* display = XOpenDisplay(nullptr);
+    return display;
+}
+
+std::vector<long> cardinals(Window window, const char* property) {
+    Display* x = observer();
+    std::vector<long> values;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x, window, XInternAtom(x, property, False), 0, 64, False,
+                           AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+        data != nullptr) {
+        // Format 32 arrives as C longs.
+        const auto* longs = reinterpret_cast<const long*>(data);
+        for (unsigned long i = 0; i < count && format == 32; ++i) values.push_back(longs[i]);
+        XFree(data);
+    }
+    return values;
+}
+
+Window active_window() {
+    const auto values = cardinals(DefaultRootWindow(observer()), "_NET_ACTIVE_WINDOW");
+    return values.empty() ? None : static_cast<Window>(values[0]);
+}
+
+struct Frame {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Frame&) const = default;
+};
+
+std::string text(const Frame& f) {
+    return std::to_string(f.x) + "," + std::to_string(f.y) + " " + std::to_string(f.width) + "x" +
+           std::to_string(f.height);
+}
+
+// The outer rectangle, frame included: the client's root position and size
+// grown by the frame extents the window manager publishes.
+std::optional<Frame> outer_frame(Window client) {
+    Display* x = observer();
+    Window root = None, child = None;
+    int cx = 0, cy = 0, rx = 0, ry = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    if (XGetGeometry(x, client, &root, &cx, &cy, &width, &height, &border, &depth) == 0)
+        return std::nullopt;
+    XTranslateCoordinates(x, client, root, 0, 0, &rx, &ry, &child);
+    auto extents = cardinals(client, "_NET_FRAME_EXTENTS");  // left, right, top, bottom
+    extents.resize(4, 0);
+    return Frame{rx - static_cast<int>(extents[0]), ry - static_cast<int>(extents[2]),
+                 static_cast<int>(width + extents[0] + extents[1]),
+                 static_cast<int>(height + extents[2] + extents[3])};
+}
+
+bool maximized(Window client) {
+    Display* x = observer();
+    const Atom vert = XInternAtom(x, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+    const Atom horz = XInternAtom(x, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+    bool v = false, h = false;
+    for (long atom : cardinals(client, "_NET_WM_STATE")) {
+        v = v || static_cast<Atom>(atom) == vert;
+        h = h || static_cast<Atom>(atom) == horz;
+    }
+    return v && h;
+}
+
+// The work area of the one monitor (Xvfb has one): _NET_WORKAREA's first
+// desktop.
+qm::WorkArea work_area() {
+    auto area = cardinals(DefaultRootWindow(observer()), "_NET_WORKAREA");
+    area.resize(4, 0);
+    const auto at = [&](std::size_t i) { return static_cast<std::int32_t>(area[i]); };
+    return {at(0), at(1), at(0) + at(2), at(1) + at(3)};
+}
+
+// ---------------------------------------------------------------------------
+// Quiltmark's own window, found again whenever needed.
+
+GtkWindow* quiltmark_window() {
+    GtkWindow* found = nullptr;
+    GList* list = gtk_window_list_toplevels();
+    for (GList* item = list; item != nullptr; item = item->next) {
+        auto* window = reinterpret_cast<GtkWindow*>(item->data);
+        GtkWidget* child = gtk_bin_get_child(reinterpret_cast<GtkBin*>(window));
+        if (gtk_widget_get_visible(reinterpret_cast<GtkWidget*>(window)) && child != nullptr &&
+            WEBKIT_IS_WEB_VIEW(child))
+            found = window;
+    }
+    g_list_free(list);
+    return found;
+}
+
+Window quiltmark_xid() {
+    GtkWindow* window = quiltmark_window();
+    if (window == nullptr) return None;
+    return gdk_x11_window_get_xid(gtk_widget_get_window(reinterpret_cast<GtkWidget*>(window)));
+}
+
+// Clicks at a page position (CSS pixels inside the web view, which fills the
+// client area) as the mouse would: xdotool moves relative to the window.
+void click(const Json& centre, double scale) {
+    const auto at = [&](const char* axis) {
+        return std::to_string(static_cast<long>(centre.value(axis, 0.0) * scale));
+    };
+    check(spawn_sync({"xdotool", "mousemove", "--window", std::to_string(quiltmark_xid()), at("x"),
+                      at("y"), "click", "1"}),
+          "xdotool click at " + at("x") + "," + at("y"));
+}
+
+// Closes the window as the user does: the window manager's close request.
+void close_by_window_manager() {
+    if (!spawn_sync({"wmctrl", "-i", "-c", std::to_string(quiltmark_xid())})) {
+        check(false, "wmctrl sent the close request");
+        if (GtkWindow* window = quiltmark_window()) gtk_window_close(window);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// flow
+
+// Reports what the flow waits for; button centres in CSS pixels relative to
+// the web view, sent again after every resize since the layout may reflow.
+constexpr std::string_view flow_probe = R"JS(
+(function () {
+  const report = (event) => window.__QUILTMARK__.invoke('test_probe', event);
+  const centre = (el) => {
+    const r = el.getBoundingClientRect();
+    return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };
+  };
+  const layout = () => {
+    const buttons = {};
+    for (const b of document.querySelectorAll('.snap-btn')) buttons[b.dataset.action] = centre(b);
+    return { scale: window.devicePixelRatio, buttons, order: [...document.querySelectorAll('.snap-btn')].map((b) => b.dataset.action),
+             settings: centre(document.getElementById('settingsBtn')), back: centre(document.getElementById('backBtn')) };
+  };
+  document.addEventListener('DOMContentLoaded', () => {
+    const name = document.getElementById('activeWindowName');
+    const settings = document.getElementById('settingsView');
+    const toast = document.getElementById('toast');
+    let inSettings = false;
+    window.addEventListener('resize', () => requestAnimationFrame(() => report({ event: 'layout', layout: layout() })));
+    new MutationObserver(() => report({ event: 'title', text: name.textContent,
+                                        elements: name.childElementCount, layout: layout() }))
+      .observe(name, { childList: true, characterData: true, subtree: true });
+    new MutationObserver(() => {
+      const shown = !settings.classList.contains('hidden');
+      if (shown !== inSettings) {
+        inSettings = shown;
+        requestAnimationFrame(() => report({ event: shown ? 'settings' : 'main', layout: layout() }));
+      }
+    }).observe(settings, { attributes: true, attributeFilter: ['class'] });
+    new MutationObserver(() => { if (toast.textContent) report({ event: 'toast', text: toast.textContent }); })
+      .observe(toast, { childList: true, characterData: true, subtree: true });
+  });
+})();
+)JS";
+
+// The toast each action shows, in the words the page uses.
+const std::map<std::string, std::string> toast_texts = {
+    {"left-half", "Snapped — Left Half"},       {"right-half", "Snapped — Right Half"},
+    {"maximize", "Snapped — Maximized"},        {"top-left", "Snapped — Top Left"},
+    {"top-right", "Snapped — Top Right"},       {"bottom-left", "Snapped — Bottom Left"},
+    {"bottom-right", "Snapped — Bottom Right"}, {"top-half", "Snapped — Top Half"},
+    {"bottom-half", "Snapped — Bottom Half"},   {"left-third", "Snapped — Left Third"},
+    {"center-third", "Snapped — Center"},       {"right-third", "Snapped — Right Third"},
+    {"left-two-thirds", "Snapped — Left 2/3"},  {"right-two-thirds", "Snapped — Right 2/3"},
+};
+
+// Markup that must stay text, and a character outside the BMP.
+const std::string xterm_title = "<b>Bold</b> & <i>x</i> \xF0\x9D\x84\x9E clef";
+
+enum class Stage { start, settings, back, snap, xterm, closing };
+
+struct Flow {
+    Stage stage = Stage::start;
+    Json layout;
+    std::vector<std::string> order;
+    std::size_t next = 0;     // index into order of the snap in progress
+    bool toast_seen = false;  // for the snap in progress
+    GPid xterm = 0;
+    int reads_at_activation = -1;
+    Clock::time_point activated;
+    Json last_title;
+};
+Flow flow;
+
+double scale() {
+    return flow.layout.value("scale", 1.0);
+}
+
+void next_snap();
+void await_xterm_active(int tries);
+void finish_flow();
+
+// After a snap: the window manager applies the placement asynchronously, so
+// wait (up to 3 s) until the frame matches, then check once and go on.
+void await_placement(const std::string& action, int tries) {
+    const Window xid = quiltmark_xid();
+    const auto target = qm::snap_layout(action, work_area(), qm::snap_gap);
+    const auto frame = outer_frame(xid);
+    bool ok = false;
+    std::string got = frame ? text(*frame) : "no window";
+    std::string want;
+    if (target.kind == qm::SnapKind::Maximize) {
+        ok = maximized(xid);
+        want = "maximized";
+        got += maximized(xid) ? " maximized" : " not maximized";
+    } else if (target.kind == qm::SnapKind::Place) {
+        const Frame rect{target.rect.x, target.rect.y, target.rect.width, target.rect.height};
+        ok = frame && *frame == rect && !maximized(xid);
+        want = text(rect);
+    }
+    if (!ok && tries < 60) {
+        later(50, [action, tries] { await_placement(action, tries + 1); });
+        return;
+    }
+    check(ok, action + ": outer rectangle " + got + ", want " + want);
+    // The page reflows after the resize; let its layout report arrive.
+    later(400, next_snap);
+}
+
+void next_snap() {
+    if (flow.next >= flow.order.size()) {
+        // Another application's window comes to the front.
+        flow.stage = Stage::xterm;
+        std::vector<std::string> argv{"xterm", "-u8",       "-xrm", "XTerm*utf8Title: true",
+                                      "-T",    xterm_title, "-e",   "sleep",
+                                      "60"};
+        std::vector<char*> args;
+        for (auto& arg : argv) args.push_back(arg.data());
+        args.push_back(nullptr);
+        GError* error = nullptr;
+        const bool started =
+            g_spawn_async(nullptr, args.data(), nullptr,
+                          static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
+                          nullptr, nullptr, &flow.xterm, &error);
+        if (error != nullptr) g_error_free(error);
+        check(started, "xterm started");
+        await_xterm_active(0);
+        later(8000, [] {
+            if (flow.stage != Stage::xterm) return;
+            check(false, "the bar shows the xterm's title within 8 s; last shown: " +
+                             flow.last_title.dump());
+            finish_flow();
+        });
+        return;
+    }
+    const std::string action = flow.order[flow.next];
+    flow.toast_seen = false;
+    click(flow.layout["buttons"][action], scale());
+    // The toast must follow; if it never does, the check below says so.
+    later(3000, [index = flow.next] {
+        if (flow.stage == Stage::snap && flow.next == index && !flow.toast_seen) {
+            check(false, flow.order[index] + ": a toast within 3 s of the click");
+            ++flow.next;
+            next_snap();
+        }
+    });
+}
+
+// Notes when the xterm first is the active window: polled from the loop
+// every 10 ms, and also right before each title read, so that a read cannot
+// overtake the poll.
+void note_xterm_activation() {
+    if (flow.stage != Stage::xterm || flow.reads_at_activation >= 0) return;
+    const Window active = active_window();
+    if (active != None && active != quiltmark_xid()) {
+        flow.reads_at_activation = title_reads;
+        flow.activated = Clock::now();
+    }
+}
+
+void await_xterm_active(int tries) {
+    note_xterm_activation();
+    if (flow.reads_at_activation < 0 && tries < 1000)
+        later(10, [tries] { await_xterm_active(tries + 1); });
+}
+
+void finish_flow() {
+    flow.stage = Stage::closing;
+    if (flow.xterm != 0) {
+        kill(flow.xterm, SIGTERM);
+        g_spawn_close_pid(flow.xterm);
+    }
+    later(200, close_by_window_manager);
+}
+
+void on_flow_probe(const Json& report) {
+    const std::string event = report.value("event", "");
+    if (report.contains("layout")) flow.layout = report["layout"];
+    if (flow.stage == Stage::start && event == "title" && report["text"] == "Quiltmark") {
+        flow.order = flow.layout["order"].get<std::vector<std::string>>();
+        check(flow.order.size() == 14, "fourteen snap buttons on the page");
+        flow.stage = Stage::settings;
+        later(300, [] { click(flow.layout["settings"], scale()); });
+    } else if (flow.stage == Stage::settings && event == "settings") {
+        check(true, "the settings view opened");
+        flow.stage = Stage::back;
+        later(300, [] { click(flow.layout["back"], scale()); });
+    } else if (flow.stage == Stage::back && event == "main") {
+        check(true, "back in the main view");
+        flow.stage = Stage::snap;
+        later(300, next_snap);
+    } else if (flow.stage == Stage::snap && event == "toast" && !flow.toast_seen &&
+               flow.next < flow.order.size()) {
+        flow.toast_seen = true;
+        const std::string action = flow.order[flow.next];
+        const auto want = toast_texts.find(action);
+        check(want != toast_texts.end() && report["text"] == want->second,
+              action + ": toast reads " + report["text"].dump());
+        ++flow.next;
+        await_placement(action, 0);
+    } else if (flow.stage == Stage::xterm && event == "title") {
+        flow.last_title = report["text"];
+        if (report["text"] != xterm_title) return;
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - flow.activated)
+                .count();
+        // The page reads every 2 s, so "within 2 s" means the first read after
+        // the xterm became active already shows it. The time is printed for
+        // the record, not asserted.
+        check(flow.reads_at_activation >= 0 && title_reads == flow.reads_at_activation + 1,
+              "the bar shows the xterm's title from the first read after it became active (" +
+                  std::to_string(ms) + " ms)");
+        check(report["elements"] == 0, "the title's markup stays text");
+        finish_flow();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// soak
+
+constexpr int soak_calls = 10000;
+constexpr int soak_warmup = 2000;
+
+// Keeps 8 calls in flight; each is counted as it settles, and every promise
+// handler must run exactly once. Polls the title every 200 ms beside the
+// page's own 2 s reads.
+constexpr std::string_view soak_probe = R"JS(
+(function () {
+  const bridge = window.__QUILTMARK__;
+  const report = (event) => bridge.invoke('test_probe', event);
+  const TOTAL = 10000, WARMUP = 2000, IN_FLIGHT = 8;
+  const actions = ['left-half', 'right-half', 'maximize', 'top-left', 'bottom-right', 'center-third'];
+  const kinds = [
+    ['snap', (i) => bridge.invoke('snap_window', { action: actions[i % actions.length] }), 'ok'],
+    ['title', () => bridge.invoke('get_active_window'), 'ok'],
+    ['unknown-action', () => bridge.invoke('snap_window', { action: 'Left-Half ' }), 'ok'],
+    ['no-action', () => bridge.invoke('snap_window', {}), 'missing required key action'],
+    ['null', () => bridge.invoke('snap_window', { action: null }), 'invalid type: null'],
+    ['number', (i) => bridge.invoke('snap_window', { action: i }), 'invalid type: integer'],
+    ['float', () => bridge.invoke('snap_window', { action: 0.5 }), 'invalid type: floating point'],
+    ['array', () => bridge.invoke('snap_window', { action: ['left-half'] }), 'invalid type: sequence'],
+    ['bytes', (i) => bridge.invoke('snap_window', new Uint8Array([i & 255, 1, 2])), 'bytes payload'],
+    ['unknown-name', () => bridge.invoke('snap_windows', { action: 'left-half' }), 'Command snap_windows not found'],
+    ['title-args', () => bridge.invoke('get_active_window', { action: 7, extra: [1] }), 'ok'],
+  ];
+  const settled = new Uint8Array(TOTAL);
+  const wrong = [];
+  let started = 0, done = 0, polls = 0;
+  const expect = (i, name, want) => [
+    (value) => { settled[i]++; if (want !== 'ok') wrong.push([name, 'fulfilled', value]); return ++done; },
+    (error) => { settled[i]++; if (want === 'ok' || !String(error).includes(want)) wrong.push([name, 'rejected', String(error)]); return ++done; },
+  ];
+  const startOne = () => {
+    if (started >= TOTAL) return;
+    const i = started++;
+    const [name, call, want] = kinds[i % kinds.length];
+    const [ok, bad] = expect(i, name, want);
+    call(i).then(ok, bad).then((n) => {
+      if (n === WARMUP) measure('warm').then(startOne, startOne);
+      else if (n === TOTAL) setTimeout(() => measure('measured').then(finish), 1000);
+      else startOne();
+    });
+  };
+  // Memory is compared with the window in the same place and size both times:
+  // the web view's backing store follows the window's size.
+  const measure = (event) => bridge.invoke('snap_window', { action: 'left-half' })
+    .then(() => new Promise((r) => setTimeout(r, 500))).then(() => report({ event }));
+  const finish = () => {
+    clearInterval(poller);
+    let once = 0;
+    for (const n of settled) if (n === 1) once++;
+    report({ event: 'done', total: TOTAL, once, polls, wrong: wrong.slice(0, 5), wrongCount: wrong.length });
+  };
+  const poller = setInterval(() => { polls++; bridge.invoke('get_active_window').catch(() => {}); }, 200);
+  document.addEventListener('DOMContentLoaded', () => {
+    for (let k = 0; k < IN_FLIGHT; k++) startOne();
+  });
+})();
+)JS";
+
+// Resident memory of this (the UI) process, printed for the record. It is
+// not what the bound is checked on: with WebKit's garbage-collected heap and
+// drawing buffers in this process it swings by 10-20 MB from one moment to the
+// next with no trend.
+long resident_kib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QM_E2E_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QM_E2E_ASAN 1
+#endif
+#endif
+
+#ifdef QM_E2E_ASAN
+// The sanitizer runtime's count of live heap bytes (its own allocator
+// replaces malloc, so mallinfo2 would see nothing).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+// Heap in use by this process's malloc, where anything our bridge, command
+// handler, window control or GTK kept per call would pile up.
+long heap_in_use_kib() {
+#ifdef QM_E2E_ASAN
+    return static_cast<long>(__sanitizer_get_current_allocated_bytes() / 1024);
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
+#endif
+}
+
+long warm_rss = -1;
+long warm_heap = -1;
+long end_rss = -1;
+long end_heap = -1;
+bool soak_done = false;
+
+void on_soak_probe(const Json& report) {
+    const std::string event = report.value("event", "");
+    if (event == "warm") {
+        warm_rss = resident_kib();
+        warm_heap = heap_in_use_kib();
+        std::printf("after %d calls: heap in use %ld KiB, resident %ld KiB\n", soak_warmup,
+                    warm_heap, warm_rss);
+    } else if (event == "measured") {
+        end_rss = resident_kib();
+        end_heap = heap_in_use_kib();
+    } else if (event == "done" && !soak_done) {
+        soak_done = true;
+        std::printf("after %d calls: heap in use %ld KiB, resident %ld KiB; title polls: %d\n",
+                    soak_calls, end_heap, end_rss, report.value("polls", 0));
+        check(report["once"] == soak_calls, "every call settled exactly once (" +
+                                                report["once"].dump() + " of " +
+                                                std::to_string(soak_calls) + ")");
+        check(report["wrongCount"] == 0,
+              "every call answered as expected; first wrong ones: " + report["wrong"].dump());
+        check(report.value("polls", 0) >= 10, "the title was polled every 200 ms meanwhile");
+        check(warm_heap > 0 && end_heap >= 0 && end_heap - warm_heap <= 1024,
+              "heap in use after warm-up grew by " + std::to_string(end_heap - warm_heap) +
+                  " KiB (at most 1024)");
+        later(100, close_by_window_manager);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string scenario = argc > 1 ? argv[1] : "";
+    if (scenario != "flow" && scenario != "soak") {
+        std::fprintf(stderr, "usage: e2e_app flow | soak\n");
+        return 2;
+    }
+    if (observer() == nullptr) {
+        std::fprintf(stderr, "e2e_app: no X display\n");
+        return 2;
+    }
+    const bool soak = scenario == "soak";
+    static bool timed_out = false;
+    g_timeout_add_seconds(
+        90,
+        [](gpointer) -> gboolean {
+            timed_out = true;
+            check(false, "the scenario finished within 90 s");
+            if (GtkWindow* window = quiltmark_window()) gtk_window_close(window);
+            return G_SOURCE_REMOVE;
+        },
+        nullptr);
+    const int status = qm::run_quiltmark({
+        .link_opener = qm::shell::default_link_opener(),
+        .command_handler =
+            [soak](qm::CommandCall& call) {
+                if (call.name == "test_probe") {
+                    const Json* report = std::get_if<Json>(&call.args);
+                    if (report != nullptr) soak ? on_soak_probe(*report) : on_flow_probe(*report);
+                    call.responder.resolve(nullptr);
+                    return true;
+                }
+                if (!windows) windows = qm::make_window_control();
+                if (call.name == "get_active_window") {
+                    note_xterm_activation();
+                    ++title_reads;
+                }
+                return qm::handle_command(*windows, call);
+            },
+        .build_context =
+            [soak] {
+                qm::AppContext context = qm::build_context(qm::packed_assets());
+                context.scripts.link_opener += soak ? soak_probe : flow_probe;
+                return context;
+            },
+    });
+    windows.reset();
+    check(status == 0, "closed by the window manager: exit status " + std::to_string(status));
+    if (soak)
+        check(soak_done, "the soak ran to the end");
+    else
+        check(flow.stage == Stage::closing && !timed_out, "every step of the flow ran");
+    return failures == 0 && status == 0 ? 0 : 1;
+}

@@ -1,0 +1,128 @@
+// Windows that vanish under the window control, with the real user32 (under
+// Wine on Xvfb + openbox in the cross build): a second thread opens, raises
+// and closes windows as fast as it can, always keeping at most three, while
+// the main thread runs the page's two commands through the real command
+// handler and user32 window control against the foreground window.
+//
+// Passes when the process survives, every call is answered exactly once with
+// the expected kind of answer, and some title reads really met the vanishing
+// windows.
+//
+//   vanish_win32 [SECONDS]
+#include <windows.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "commands.h"
+#include "platform.h"
+
+namespace {
+
+constexpr std::string_view vanishing_prefix = "vanishing ";
+
+LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+    return DefWindowProcW(window, message, w, l);
+}
+
+void pump() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+// The churn: windows belong to the thread that made them, so this thread
+// also destroys them and answers their messages.
+void open_and_close_windows(const std::atomic<bool>& stop, std::atomic<long>& made) {
+    WNDCLASSW c{};
+    c.lpfnWndProc = window_procedure;
+    c.hInstance = GetModuleHandleW(nullptr);
+    c.lpszClassName = L"QuiltmarkVanishing";
+    RegisterClassW(&c);
+    std::array<HWND, 3> alive{};
+    for (unsigned n = 0; !stop.load(); ++n) {
+        HWND& slot = alive[n % alive.size()];
+        if (slot != nullptr) DestroyWindow(slot);
+        const std::wstring title = L"vanishing " + std::to_wstring(n);
+        slot = CreateWindowExW(0, c.lpszClassName, title.c_str(), WS_OVERLAPPEDWINDOW,
+                               static_cast<int>(n % 200), static_cast<int>(n % 150), 300, 200,
+                               nullptr, nullptr, c.hInstance, nullptr);
+        ShowWindow(slot, SW_SHOWNORMAL);
+        SetForegroundWindow(slot);
+        pump();
+        made.fetch_add(1);
+    }
+    for (HWND window : alive)
+        if (window != nullptr) DestroyWindow(window);
+    pump();
+}
+
+struct Tally {
+    long calls = 0;
+    long settled_once = 0;
+    long wrong = 0;
+    long vanishing_titles = 0;
+};
+
+void run_call(qm::WindowControl& windows, qm::CommandCall call, bool is_snap, Tally& tally) {
+    int settles = 0;
+    bool as_expected = false;
+    std::string title;
+    call.responder = qm::Responder([&](bool ok, const qm::Json& value) {
+        ++settles;
+        as_expected = ok && (is_snap ? value.is_null() : value.is_string());
+        if (value.is_string()) title = value.get<std::string>();
+    });
+    ++tally.calls;
+    const bool handled = qm::handle_command(windows, call);
+    call.responder = qm::Responder();  // an unanswered call would settle here
+    if (handled && settles == 1) ++tally.settled_once;
+    if (!as_expected) ++tally.wrong;
+    if (title.rfind(vanishing_prefix, 0) == 0) ++tally.vanishing_titles;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 6.0;
+    std::atomic<bool> stop{false};
+    std::atomic<long> made{0};
+    std::thread churn(open_and_close_windows, std::cref(stop), std::ref(made));
+    auto windows = qm::make_window_control();
+
+    static constexpr std::array<const char*, 6> actions = {
+        "left-half", "maximize", "top-right", "center-third", "bottom-half", "not-an-action"};
+    Tally tally;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (std::size_t i = 0; std::chrono::steady_clock::now() < until; ++i) {
+        run_call(*windows, {"get_active_window", qm::Json::object(), {}}, false, tally);
+        run_call(*windows, {"snap_window", qm::Json{{"action", actions[i % actions.size()]}}, {}},
+                 true, tally);
+    }
+    stop = true;
+    churn.join();
+
+    std::printf(
+        "%ld windows opened and closed; %ld calls, %ld settled exactly once, %ld wrong "
+        "answers, %ld titles of vanishing windows\n",
+        made.load(), tally.calls, tally.settled_once, tally.wrong, tally.vanishing_titles);
+    bool ok = true;
+    const auto expect = [&](bool good, const char* what) {
+        std::printf("%s %s\n", good ? "PASS" : "FAIL", what);
+        ok = ok && good;
+    };
+    expect(tally.calls > 100, "the commands ran for the whole time");
+    expect(tally.settled_once == tally.calls, "every call settled exactly once");
+    expect(tally.wrong == 0, "every answer of the expected kind");
+    expect(tally.vanishing_titles > 0, "title reads met the vanishing windows");
+    expect(made.load() > 10, "the churn opened and closed windows meanwhile");
+    std::fflush(stdout);
+    return ok ? 0 : 1;
+}
