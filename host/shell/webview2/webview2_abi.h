@@ -70,7 +70,6 @@ struct ICoreWebView2DevToolsProtocolEventReceiver;
 struct ICoreWebView2NewWindowRequestedEventHandler;
 struct ICoreWebView2DocumentTitleChangedEventHandler;
 struct ICoreWebView2ContainsFullScreenElementChangedEventHandler;
-struct ICoreWebView2HttpRequestHeaders;
 
 // {B96D755E-0319-4E92-A296-23436F46A1FC}
 inline constexpr IID iid_environment = {
