@@ -8,8 +8,9 @@
 // a separate Xlib connection (client geometry plus _NET_FRAME_EXTENTS,
 // _NET_WM_STATE, _NET_WORKAREA), never through the window control under test.
 //
-//   e2e_app flow   the fourteen snap buttons in page order, settings and
-//                  back, an xterm's title in the bar, close -> exit 0
+//   e2e_app flow [DIR]  the fourteen snap buttons in page order, settings
+//                  and back, an xterm's title in the bar, close -> exit 0;
+//                  with DIR, screenshots of both views are saved there
 //   e2e_app soak   10 000 mixed page calls with the title polled every
 //                  200 ms: each settles once as expected, and the heap in
 //                  use grows by at most 1 MB after 2 000 calls of warm-up
@@ -190,6 +191,15 @@ void click(const Json& centre, double scale) {
     check(spawn_sync({"xdotool", "mousemove", "--window", std::to_string(quiltmark_xid()), at("x"),
                       at("y"), "click", "1"}),
           "xdotool click at " + at("x") + "," + at("y"));
+}
+
+// With a folder given, the window's current look, for the README.
+std::string screenshot_dir;
+void screenshot(const std::string& name) {
+    if (screenshot_dir.empty()) return;
+    const std::string path = screenshot_dir + "/" + name;
+    check(spawn_sync({"import", "-silent", "-window", std::to_string(quiltmark_xid()), path}),
+          "screenshot " + path);
 }
 
 // Closes the window as the user does: the window manager's close request.
@@ -381,11 +391,17 @@ void on_flow_probe(const Json& report) {
     } else if (flow.stage == Stage::settings && event == "settings") {
         check(true, "the settings view opened");
         flow.stage = Stage::back;
-        later(300, [] { click(flow.layout["back"], scale()); });
+        later(300, [] {
+            screenshot("settings.png");
+            click(flow.layout["back"], scale());
+        });
     } else if (flow.stage == Stage::back && event == "main") {
         check(true, "back in the main view");
         flow.stage = Stage::snap;
-        later(300, next_snap);
+        later(300, [] {
+            screenshot("main.png");
+            next_snap();
+        });
     } else if (flow.stage == Stage::snap && event == "toast" && !flow.toast_seen &&
                flow.next < flow.order.size()) {
         flow.toast_seen = true;
@@ -558,6 +574,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const bool soak = scenario == "soak";
+    if (argc > 2) screenshot_dir = argv[2];
     static bool timed_out = false;
     g_timeout_add_seconds(
         90,
