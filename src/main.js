@@ -89,7 +89,10 @@
   // Window titles come from other programs: always written as plain text.
   function setActiveWindowTitle(title) {
     const usable = typeof title === "string" && title.length > 0;
-    activeWindowName.textContent = usable ? title : NO_WINDOW_TEXT;
+    const text = usable ? title : NO_WINDOW_TEXT;
+    // The same title comes back on most polls: writing it again would make
+    // the engine lay out and redraw the bar every 2 s for nothing.
+    if (activeWindowName.textContent !== text) activeWindowName.textContent = text;
   }
 
   // Not chained to the previous call: polls may overlap, and whichever

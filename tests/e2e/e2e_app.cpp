@@ -554,9 +554,20 @@ void on_soak_probe(const Json& report) {
         check(report["wrongCount"] == 0,
               "every call answered as expected; first wrong ones: " + report["wrong"].dump());
         check(report.value("polls", 0) >= 10, "the title was polled every 200 ms meanwhile");
+#ifdef QM_E2E_ASAN
+        // Under the sanitizer the live-byte count also holds what WebKit's
+        // garbage-collected objects keep alive until a collection the slower
+        // run does not reach (about 2.7 MB here, and less with forced
+        // collections), so the bound would measure the collector's timing.
+        // This build checks instead that nothing leaked: LeakSanitizer runs at
+        // exit, and a leak fails the test (see tests/e2e/CMakeLists.txt).
+        std::printf("heap in use after warm-up grew by %ld KiB (bounded in the plain build)\n",
+                    end_heap - warm_heap);
+#else
         check(warm_heap > 0 && end_heap >= 0 && end_heap - warm_heap <= 1024,
               "heap in use after warm-up grew by " + std::to_string(end_heap - warm_heap) +
                   " KiB (at most 1024)");
+#endif
         later(100, close_by_window_manager);
     }
 }

@@ -132,6 +132,13 @@ void apply_settings(WebKitWebView* view, const WindowConfig& config) {
     // Developer tools only where a developer builds the program.
     webkit_settings_set_enable_developer_extras(settings, config.devtools.value_or(debug_build));
     webkit_settings_set_enable_javascript(settings, !config.javascript_disabled);
+    // The panel is a small static page: drawing it without GPU compositing
+    // costs nothing visible, while compositing keeps a GL context alive that
+    // redraws on every text change (every title poll) and, on machines
+    // without a GPU, runs in software: about 1 % of a core at idle against
+    // 0.2 % without it, and some 80 MiB less memory.
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     if (config.user_agent) webkit_settings_set_user_agent(settings, config.user_agent->c_str());
     if (config.background_color) {
         const auto& c = *config.background_color;
