@@ -37,6 +37,7 @@
 #include "app_config.h"
 #include "asset_store.h"
 #include "commands.h"
+#include "gtk_test_support.h"
 #include "platform.h"
 #include "snap_layout.h"
 #include "startup.h"
@@ -45,40 +46,16 @@ namespace {
 
 using qm::Json;
 using Clock = std::chrono::steady_clock;
+using qm::test::check;
+using qm::test::click;
+using qm::test::failures;
+using qm::test::later;
+using qm::test::quiltmark_window;
+using qm::test::quiltmark_xid;
+using qm::test::spawn_sync;
 
-int failures = 0;
 std::unique_ptr<qm::WindowControl> windows;
 int title_reads = 0;  // get_active_window calls that reached the handler
-
-void check(bool ok, const std::string& what) {
-    std::printf("%s %s\n", ok ? "PASS" : "FAIL", what.c_str());
-    std::fflush(stdout);
-    if (!ok) ++failures;
-}
-
-// Runs `step` from the loop `ms` later.
-void later(unsigned ms, std::function<void()> step) {
-    auto* held = new std::function<void()>(std::move(step));
-    g_timeout_add_full(
-        G_PRIORITY_DEFAULT, ms,
-        [](gpointer raw) -> gboolean {
-            (*static_cast<std::function<void()>*>(raw))();
-            return G_SOURCE_REMOVE;
-        },
-        held, [](gpointer raw) { delete static_cast<std::function<void()>*>(raw); });
-}
-
-bool spawn_sync(std::vector<std::string> argv) {
-    std::vector<char*> args;
-    for (auto& arg : argv) args.push_back(arg.data());
-    args.push_back(nullptr);
-    gint status = 0;
-    GError* error = nullptr;
-    const bool ran = g_spawn_sync(nullptr, args.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr,
-                                  nullptr, nullptr, nullptr, &status, &error);
-    if (error != nullptr) g_error_free(error);
-    return ran && g_spawn_check_wait_status(status, nullptr);
-}
 
 // ---------------------------------------------------------------------------
 // The desktop as seen from outside: a connection of our own to the X server.
@@ -160,46 +137,12 @@ qm::WorkArea work_area() {
 }
 
 // ---------------------------------------------------------------------------
-// Quiltmark's own window, found again whenever needed.
-
-GtkWindow* quiltmark_window() {
-    GtkWindow* found = nullptr;
-    GList* list = gtk_window_list_toplevels();
-    for (GList* item = list; item != nullptr; item = item->next) {
-        auto* window = reinterpret_cast<GtkWindow*>(item->data);
-        GtkWidget* child = gtk_bin_get_child(reinterpret_cast<GtkBin*>(window));
-        if (gtk_widget_get_visible(reinterpret_cast<GtkWidget*>(window)) && child != nullptr &&
-            WEBKIT_IS_WEB_VIEW(child))
-            found = window;
-    }
-    g_list_free(list);
-    return found;
-}
-
-Window quiltmark_xid() {
-    GtkWindow* window = quiltmark_window();
-    if (window == nullptr) return None;
-    return gdk_x11_window_get_xid(gtk_widget_get_window(reinterpret_cast<GtkWidget*>(window)));
-}
-
-// Clicks at a page position (CSS pixels inside the web view, which fills the
-// client area) as the mouse would: xdotool moves relative to the window.
-void click(const Json& centre, double scale) {
-    const auto at = [&](const char* axis) {
-        return std::to_string(static_cast<long>(centre.value(axis, 0.0) * scale));
-    };
-    check(spawn_sync({"xdotool", "mousemove", "--window", std::to_string(quiltmark_xid()), at("x"),
-                      at("y"), "click", "1"}),
-          "xdotool click at " + at("x") + "," + at("y"));
-}
+// Quiltmark's own window, as the user sees it.
 
 // With a folder given, the window's current look, for the README.
 std::string screenshot_dir;
 void screenshot(const std::string& name) {
-    if (screenshot_dir.empty()) return;
-    const std::string path = screenshot_dir + "/" + name;
-    check(spawn_sync({"import", "-silent", "-window", std::to_string(quiltmark_xid()), path}),
-          "screenshot " + path);
+    if (!screenshot_dir.empty()) qm::test::screenshot(screenshot_dir, name);
 }
 
 // Closes the window as the user does: the window manager's close request.

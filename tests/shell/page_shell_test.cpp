@@ -25,6 +25,7 @@
 #include "app_config.h"
 #include "asset_store.h"
 #include "commands.h"
+#include "gtk_test_support.h"
 #include "platform.h"
 #include "snap_layout.h"
 #include "startup.h"
@@ -33,19 +34,19 @@ namespace {
 
 using qm::Json;
 using Clock = std::chrono::steady_clock;
+using qm::test::check;
+using qm::test::click;
+using qm::test::failures;
+using qm::test::later;
+using qm::test::quiltmark_window;
+using qm::test::quiltmark_xid;
+using qm::test::spawn_sync;
 
 const Clock::time_point started = Clock::now();
 std::string screenshot_dir;
 std::unique_ptr<qm::WindowControl> windows;
-int failures = 0;
 int steps = 0;
 int title_reads = 0;  // get_active_window calls so far
-
-void check(bool ok, const std::string& what) {
-    std::printf("%s %s\n", ok ? "PASS" : "FAIL", what.c_str());
-    std::fflush(stdout);
-    if (!ok) ++failures;
-}
 
 // Reports each change the test waits for: the title in the bar, the settings
 // view shown, the main view back, the toast's text. Button centres are sent
@@ -87,68 +88,6 @@ constexpr std::string_view probe_script = R"JS(
   });
 })();
 )JS";
-
-GtkWindow* quiltmark_window() {
-    GtkWindow* found = nullptr;
-    GList* list = gtk_window_list_toplevels();
-    for (GList* item = list; item != nullptr; item = item->next) {
-        auto* window = reinterpret_cast<GtkWindow*>(item->data);
-        // The one that holds the web view (GTK may keep other toplevels, such
-        // as an input method's, around).
-        GtkWidget* child = gtk_bin_get_child(reinterpret_cast<GtkBin*>(window));
-        if (gtk_widget_get_visible(reinterpret_cast<GtkWidget*>(window)) && child != nullptr &&
-            WEBKIT_IS_WEB_VIEW(child)) {
-            found = window;
-        }
-    }
-    g_list_free(list);
-    return found;
-}
-
-std::string xid_text() {
-    GtkWindow* window = quiltmark_window();
-    if (window == nullptr) return "0";
-    GdkWindow* gdk = gtk_widget_get_window(reinterpret_cast<GtkWidget*>(window));
-    return std::to_string(gdk_x11_window_get_xid(gdk));
-}
-
-bool spawn(std::vector<std::string> argv) {
-    std::vector<char*> args;
-    for (auto& arg : argv) args.push_back(arg.data());
-    args.push_back(nullptr);
-    gint status = 0;
-    GError* error = nullptr;
-    const bool ran = g_spawn_sync(nullptr, args.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr,
-                                  nullptr, nullptr, nullptr, &status, &error);
-    if (error != nullptr) g_error_free(error);
-    return ran && g_spawn_check_wait_status(status, nullptr);
-}
-
-void click(const Json& centre, double scale) {
-    const auto at = [&](const char* axis) {
-        return std::to_string(static_cast<long>(centre[axis].get<double>() * scale));
-    };
-    check(spawn({"xdotool", "mousemove", "--window", xid_text(), at("x"), at("y"), "click", "1"}),
-          "xdotool click at " + at("x") + "," + at("y"));
-}
-
-void screenshot(const std::string& name) {
-    const std::string path = screenshot_dir + "/" + name;
-    check(spawn({"import", "-silent", "-window", xid_text(), path}), "screenshot " + path);
-}
-
-// The next input after a report, run from the loop a little later so that
-// the page has drawn what it reported.
-void later(unsigned ms, std::function<void()> step) {
-    auto* held = new std::function<void()>(std::move(step));
-    g_timeout_add_full(
-        G_PRIORITY_DEFAULT, ms,
-        [](gpointer raw) -> gboolean {
-            (*static_cast<std::function<void()>*>(raw))();
-            return G_SOURCE_REMOVE;
-        },
-        held, [](gpointer raw) { delete static_cast<std::function<void()>*>(raw); });
-}
 
 double zoom_level() {
     GtkWindow* window = quiltmark_window();
@@ -199,13 +138,13 @@ void on_probe(const Json& report) {
         check(title_reads == 1, "bar shows \"Quiltmark\" from the page's first title read (" +
                                     std::to_string(ms) + " ms after start)");
         later(300, [targets, scale] {
-            screenshot("webkitgtk-main.png");
+            qm::test::screenshot(screenshot_dir, "webkitgtk-main.png");
             click(targets["settings"], scale);
         });
     } else if (event == "settings" && steps == 1) {
         ++steps;
         later(300, [targets, scale] {
-            screenshot("webkitgtk-settings.png");
+            qm::test::screenshot(screenshot_dir, "webkitgtk-settings.png");
             click(targets["back"], scale);
         });
     } else if (event == "main" && steps == 2) {
@@ -217,7 +156,7 @@ void on_probe(const Json& report) {
         later(200, [] {
             check_snapped();
             // Zoom hotkeys are off: the page keeps its size.
-            spawn({"xdotool", "key", "ctrl+plus", "ctrl+equal", "ctrl+minus"});
+            spawn_sync({"xdotool", "key", "ctrl+plus", "ctrl+equal", "ctrl+minus"});
             later(300, [] {
                 check(zoom_level() == 1.0,
                       "zoom hotkeys are off: zoom level " + std::to_string(zoom_level()));
