@@ -34,32 +34,10 @@ inline LPWSTR co_string(const std::wstring& text) {
     return copy;
 }
 
+// The stand-ins are plain reference-counted objects, as the shell's own
+// handlers are.
 template <typename Interface>
-class Object : public Interface {
-  public:
-    explicit Object(const IID& iid) : iid_(iid) {}
-    virtual ~Object() = default;
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-        if (!out) return E_POINTER;
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, iid_)) {
-            *out = static_cast<Interface*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
-
-  private:
-    IID iid_;
-    ULONG refs_ = 1;
-};
+using Object = ComObject<Interface>;
 
 #define QM_UNUSED_SLOT(name, ...)                          \
     HRESULT STDMETHODCALLTYPE name(__VA_ARGS__) override { \
@@ -84,7 +62,7 @@ struct FakeRuntime {
 };
 
 struct Response final : Object<ICoreWebView2WebResourceResponse> {
-    Response() : Object(iid_web_resource_response) {}
+    Response() : ComObject(iid_web_resource_response) {}
     int status = 0;
     std::wstring reason;
     std::wstring headers;
@@ -92,7 +70,7 @@ struct Response final : Object<ICoreWebView2WebResourceResponse> {
 };
 
 struct Request final : Object<ICoreWebView2WebResourceRequest> {
-    explicit Request(std::wstring uri) : Object(iid_web_resource_request), uri_(std::move(uri)) {}
+    explicit Request(std::wstring uri) : ComObject(iid_web_resource_request), uri_(std::move(uri)) {}
     HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
         *uri = co_string(uri_);
         return S_OK;
@@ -104,7 +82,7 @@ struct Request final : Object<ICoreWebView2WebResourceRequest> {
 
 struct ResourceArgs final : Object<ICoreWebView2WebResourceRequestedEventArgs> {
     explicit ResourceArgs(std::wstring uri)
-        : Object(iid_web_resource_requested_event_args), uri_(std::move(uri)) {}
+        : ComObject(iid_web_resource_requested_event_args), uri_(std::move(uri)) {}
     HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** request) override {
         *request = new Request(uri_);
         return S_OK;
@@ -125,7 +103,7 @@ struct ResourceArgs final : Object<ICoreWebView2WebResourceRequestedEventArgs> {
 
 struct MessageArgs final : Object<ICoreWebView2WebMessageReceivedEventArgs> {
     MessageArgs(std::wstring source, std::wstring text)
-        : Object(iid_web_message_received_event_args),
+        : ComObject(iid_web_message_received_event_args),
           source_(std::move(source)),
           text_(std::move(text)) {}
     HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) override {
@@ -144,7 +122,7 @@ struct MessageArgs final : Object<ICoreWebView2WebMessageReceivedEventArgs> {
 };
 
 struct Settings final : Object<ICoreWebView2Settings> {
-    explicit Settings(FakeRuntime& runtime) : Object(iid_settings), runtime_(runtime) {}
+    explicit Settings(FakeRuntime& runtime) : ComObject(iid_settings), runtime_(runtime) {}
     QM_UNUSED_SLOT(get_IsScriptEnabled, BOOL*)
     QM_UNUSED_SLOT(put_IsScriptEnabled, BOOL)
     QM_UNUSED_SLOT(get_IsWebMessageEnabled, BOOL*)
@@ -173,7 +151,7 @@ struct Settings final : Object<ICoreWebView2Settings> {
 };
 
 struct WebView final : Object<ICoreWebView2> {
-    explicit WebView(FakeRuntime& runtime) : Object(iid_web_view), runtime_(runtime) {}
+    explicit WebView(FakeRuntime& runtime) : ComObject(iid_web_view), runtime_(runtime) {}
     HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override {
         *settings = new Settings(runtime_);
         return S_OK;
@@ -281,7 +259,7 @@ struct WebView final : Object<ICoreWebView2> {
 };
 
 struct Controller final : Object<ICoreWebView2Controller> {
-    explicit Controller(FakeRuntime& runtime) : Object(iid_controller), runtime_(runtime) {}
+    explicit Controller(FakeRuntime& runtime) : ComObject(iid_controller), runtime_(runtime) {}
     QM_UNUSED_SLOT(get_IsVisible, BOOL*)
     HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) override {
         runtime_.visible = visible;
@@ -325,7 +303,7 @@ struct Controller final : Object<ICoreWebView2Controller> {
 };
 
 struct Environment final : Object<ICoreWebView2Environment> {
-    explicit Environment(FakeRuntime& runtime) : Object(iid_environment), runtime_(runtime) {}
+    explicit Environment(FakeRuntime& runtime) : ComObject(iid_environment), runtime_(runtime) {}
     HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
         HWND, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
         auto* controller = new Controller(runtime_);

@@ -72,19 +72,19 @@ struct CoString {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 
-// One handler interface implemented by a callable. Invoke's signature is the
-// interface's own, taken from its single method.
-template <typename Interface, typename Fn, typename... Args>
-class Callback final : public Interface {
+// IUnknown for one interface: answers for IUnknown and `iid`, and deletes
+// itself when the last reference goes. Starts with one reference.
+template <typename Interface>
+class ComObject : public Interface {
   public:
-    Callback(const IID& iid, Fn fn) : iid_(iid), fn_(std::move(fn)) {}
-    virtual ~Callback() = default;
+    explicit ComObject(const IID& iid) : iid_(iid) {}
+    virtual ~ComObject() = default;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
         if (!object) return E_POINTER;
         if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, iid_)) {
             *object = static_cast<Interface*>(this);
-            AddRef();
+            this->AddRef();
             return S_OK;
         }
         *object = nullptr;
@@ -96,6 +96,19 @@ class Callback final : public Interface {
         if (left == 0) delete this;
         return left;
     }
+
+  private:
+    const IID iid_;
+    std::atomic<ULONG> refs_{1};
+};
+
+// One handler interface implemented by a callable. Invoke's signature is the
+// interface's own, taken from its single method.
+template <typename Interface, typename Fn, typename... Args>
+class Callback final : public ComObject<Interface> {
+  public:
+    Callback(const IID& iid, Fn fn) : ComObject<Interface>(iid), fn_(std::move(fn)) {}
+
     HRESULT STDMETHODCALLTYPE Invoke(Args... args) override {
         // An exception must not cross into the runtime's frames.
         try {
@@ -106,9 +119,7 @@ class Callback final : public Interface {
     }
 
   private:
-    const IID iid_;
     Fn fn_;
-    std::atomic<ULONG> refs_{1};
 };
 
 #pragma GCC diagnostic pop
