@@ -2,13 +2,20 @@
 """Idle CPU of a program and all its descendants (for Quiltmark: the GTK
 process and WebKit's web and network processes), measured from outside.
 
-Starts the command in a process group of its own, lets it settle, then reads
-the CPU time of every process in the tree (/proc/PID/stat: user and system
-time, which keep the time of threads that have ended, whereas the per-thread
-counters would lose it) at the start and end of each slice. Prints one line
-per slice and a last line with the whole period:
+Starts the command in a process group of its own, lets it settle, then
+follows the run time of every thread in the process tree for the period.
+Run time is read from /proc/PID/task/TID/schedstat, in nanoseconds: the
+per-process user and system times in /proc/PID/stat come in 10 ms clock
+ticks, and rounding three processes to ticks is as large as the whole idle
+figure. Threads are read every quarter second and their increments summed,
+so a thread that ends loses at most its last quarter second; threads and
+processes that start during the period count from zero.
+
+Prints one line per slice, one line per process (by name, largest first)
+and a last line with the whole period:
 
     idle_cpu: slice 3: 0.041 % of a core
+    idle_cpu: WebKitWebProcess: 0.030 % of a core
     idle_cpu: total over 60 s: 0.043 % of a core (median slice 0.041, min 0.030, max 0.060)
 
 usage: idle_cpu.py [--settle S] [--seconds S] [--slices N] -- command [args...]
@@ -19,6 +26,8 @@ import statistics
 import subprocess
 import sys
 import time
+
+READ_EVERY_S = 0.25
 
 
 def children_of():
@@ -37,24 +46,53 @@ def children_of():
     return tree
 
 
-def cpu_ns(root):
-    """CPU time so far of root and its descendants, in ns: user and system
-    time of each process, its ended threads included, plus that of its
-    children that have ended and been waited for (clock ticks, 10 ms)."""
+def process_name(pid):
+    """The program's file name (comm is cut to 15 characters)."""
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+            return os.path.basename(cmdline.read().split(b"\0")[0].decode(errors="replace"))
+    except OSError:
+        return "?"
+
+
+def thread_times(root):
+    """Run time so far, in ns, of every thread of root and its descendants,
+    keyed by (pid, tid), with each process's name."""
     tree = children_of()
-    tick_ns = 1e9 / os.sysconf("SC_CLK_TCK")
-    total, pending = 0, [root]
+    times, names, pending = {}, {}, [root]
     while pending:
         pid = pending.pop()
         pending.extend(tree.get(pid, []))
+        names[pid] = process_name(pid)
         try:
-            with open(f"/proc/{pid}/stat") as stat:
-                fields = stat.read().rsplit(")", 1)[1].split()
+            tids = os.listdir(f"/proc/{pid}/task")
         except OSError:
             continue
-        # utime, stime, cutime, cstime: fields 14-17 of stat, 12-15 after the name.
-        total += sum(int(value) for value in fields[11:15]) * tick_ns
-    return total
+        for tid in tids:
+            try:
+                with open(f"/proc/{pid}/task/{tid}/schedstat") as schedstat:
+                    times[(pid, int(tid))] = int(schedstat.read().split()[0])
+            except OSError:
+                continue  # ended meanwhile
+    return times, names
+
+
+class Meter:
+    """Sums the run time that each process of the tree adds from the start."""
+
+    def __init__(self, root):
+        self.root = root
+        self.last, _ = thread_times(root)
+        self.by_pid, self.names = {}, {}
+
+    def read(self):
+        now, names = thread_times(self.root)
+        self.names.update(names)
+        for key, value in now.items():
+            added = value - self.last.get(key, 0)
+            self.by_pid[key[0]] = self.by_pid.get(key[0], 0) + added
+        self.last = now
+        return sum(self.by_pid.values())
 
 
 def main(argv):
@@ -78,18 +116,27 @@ def main(argv):
         if process.poll() is not None:
             print(f"idle_cpu: {command[0]} ended early ({process.returncode})", file=sys.stderr)
             return 1
+        meter = Meter(process.pid)
         length = seconds / slices
         shares = []
-        start_ns = cpu_ns(process.pid)
         begin = time.monotonic()
-        before, at = start_ns, begin
+        before, at, total_ns = 0, begin, 0
         for index in range(slices):
-            time.sleep(max(0.0, begin + length * (index + 1) - time.monotonic()))
-            now_ns, now = cpu_ns(process.pid), time.monotonic()
-            shares.append(100.0 * (now_ns - before) / 1e9 / (now - at))
+            end = begin + length * (index + 1)
+            while (remaining := end - time.monotonic()) > 0:
+                time.sleep(min(READ_EVERY_S, remaining))
+                total_ns = meter.read()
+            now = time.monotonic()
+            shares.append(100.0 * (total_ns - before) / 1e9 / (now - at))
             print(f"idle_cpu: slice {index + 1}: {shares[-1]:.3f} % of a core", flush=True)
-            before, at = now_ns, now
-        total = 100.0 * (before - start_ns) / 1e9 / (at - begin)
+            before, at = total_ns, now
+        by_name = {}
+        for pid, ns in meter.by_pid.items():
+            name = meter.names.get(pid, "?")
+            by_name[name] = by_name.get(name, 0) + ns
+        for name, ns in sorted(by_name.items(), key=lambda item: -item[1]):
+            print(f"idle_cpu: {name}: {100.0 * ns / 1e9 / (at - begin):.3f} % of a core")
+        total = 100.0 * before / 1e9 / (at - begin)
         print(f"idle_cpu: total over {at - begin:.0f} s: {total:.3f} % of a core "
               f"(median slice {statistics.median(shares):.3f}, min {min(shares):.3f}, "
               f"max {max(shares):.3f})")

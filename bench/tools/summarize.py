@@ -153,6 +153,12 @@ def main(results):
         table.add(f"idle CPU over {seconds} s, all processes (page polls every 2 s)",
                   f"{total} % of a core", f"10 s slices: median {median}, {low} – {high} %",
                   other, ratio, "≤ 0.1 %")
+    floor = re.search(pattern, text(os.path.join(results, "idle_cpu_empty_timer.txt")))
+    if floor:
+        seconds, total, median, low, high = floor.groups()
+        table.add(f"idle CPU over {seconds} s, MiniBrowser, page with only an empty 2 s timer",
+                  f"{total} % of a core", f"10 s slices: median {median}, {low} – {high} %",
+                  "", "", "")
 
     for line in text(os.path.join(results, "sizes.txt")).splitlines():
         label, _, path = line.partition("\t")

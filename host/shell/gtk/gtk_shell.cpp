@@ -25,6 +25,8 @@ namespace {
 
 constexpr const char* app_scheme = "quiltmark";
 constexpr std::string_view app_origin = "quiltmark://localhost";
+// How often the web process measures its own memory (WebKit's default is 30 s).
+constexpr double memory_check_interval_s = 300.0;
 
 template <typename To, typename From>
 To* as(From* object) {
@@ -358,7 +360,16 @@ void GtkApp::prepare_web_context() {
     GObjectPtr<WebKitWebsiteDataManager> data(
         webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
                                         "base-cache-directory", cache_dir.c_str(), nullptr));
-    web_context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
+    // WebKit's web process checks its memory every 30 s by default, reading
+    // /proc/self/smaps: 15-40 ms of CPU each time here, more than the whole
+    // idle budget of a panel that sits still for hours. The page is small and
+    // fixed, so a check every five minutes still catches a runaway in time.
+    WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_poll_interval(memory, memory_check_interval_s);
+    web_context_.reset(
+        WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(),
+                                        "memory-pressure-settings", memory, nullptr)));
+    webkit_memory_pressure_settings_free(memory);
     webkit_web_context_set_cache_model(web_context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     webkit_web_context_register_uri_scheme(web_context_.get(), app_scheme, &GtkApp::serve_asset,
                                            this, nullptr);
