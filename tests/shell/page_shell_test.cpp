@@ -137,10 +137,7 @@ void on_probe(const Json& report) {
         // web process alone can take that long to start.
         check(title_reads == 1, "bar shows \"Quiltmark\" from the page's first title read (" +
                                     std::to_string(ms) + " ms after start)");
-        later(300, [targets, scale] {
-            qm::test::screenshot(screenshot_dir, "webkitgtk-main.png");
-            click(targets["settings"], scale);
-        });
+        later(300, [targets, scale] { click(targets["settings"], scale); });
     } else if (event == "settings" && steps == 1) {
         ++steps;
         later(300, [targets, scale] {
@@ -149,7 +146,12 @@ void on_probe(const Json& report) {
         });
     } else if (event == "main" && steps == 2) {
         ++steps;
-        later(100, [targets, scale] { click(targets["snap"], scale); });
+        // The main view is shot on the way back, not at start: right after
+        // the first title read the web process may not have painted yet.
+        later(300, [targets, scale] {
+            qm::test::screenshot(screenshot_dir, "webkitgtk-main.png");
+            click(targets["snap"], scale);
+        });
     } else if (event == "toast" && steps == 3) {
         ++steps;
         check(report["text"] == "Snapped — Left Half", "toast reads " + report["text"].dump());
