@@ -57,13 +57,12 @@ def process_name(pid):
 
 def thread_times(root):
     """Run time so far, in ns, of every thread of root and its descendants,
-    keyed by (pid, tid), with each process's name."""
+    keyed by (pid, tid)."""
     tree = children_of()
-    times, names, pending = {}, {}, [root]
+    times, pending = {}, [root]
     while pending:
         pid = pending.pop()
         pending.extend(tree.get(pid, []))
-        names[pid] = process_name(pid)
         try:
             tids = os.listdir(f"/proc/{pid}/task")
         except OSError:
@@ -74,7 +73,7 @@ def thread_times(root):
                     times[(pid, int(tid))] = int(schedstat.read().split()[0])
             except OSError:
                 continue  # ended meanwhile
-    return times, names
+    return times
 
 
 class Meter:
@@ -82,15 +81,16 @@ class Meter:
 
     def __init__(self, root):
         self.root = root
-        self.last, _ = thread_times(root)
+        self.last = thread_times(root)
         self.by_pid, self.names = {}, {}
 
     def read(self):
-        now, names = thread_times(self.root)
-        self.names.update(names)
+        now = thread_times(self.root)
         for key, value in now.items():
-            added = value - self.last.get(key, 0)
-            self.by_pid[key[0]] = self.by_pid.get(key[0], 0) + added
+            pid = key[0]
+            if pid not in self.names:
+                self.names[pid] = process_name(pid)
+            self.by_pid[pid] = self.by_pid.get(pid, 0) + value - self.last.get(key, 0)
         self.last = now
         return sum(self.by_pid.values())
 

@@ -141,24 +141,23 @@ def main(results):
 
     pattern = (r"total over (\d+) s: ([\d.]+) % of a core \(median slice ([\d.]+), "
                r"min ([\d.]+), max ([\d.]+)\)")
-    idle = re.search(pattern, text(os.path.join(results, "idle_cpu.txt")))
+
+    def idle_row(file, label, other="", ratio="", target=""):
+        found = re.search(pattern, text(os.path.join(results, file)))
+        if found:
+            seconds, total, median, low, high = found.groups()
+            table.add(f"idle CPU over {seconds} s, {label}", f"{total} % of a core",
+                      f"10 s slices: median {median}, {low} – {high} %", other, ratio, target)
+
     theirs = re.search(pattern, text(os.path.join(results, "idle_cpu_minibrowser.txt")))
-    if idle:
-        seconds, total, median, low, high = idle.groups()
-        other, ratio = "", ""
-        if theirs:
-            other = f"MiniBrowser {theirs.group(2)} %"
-            if float(theirs.group(2)) > 0:
-                ratio = f"{float(total) / float(theirs.group(2)):.2f}×"
-        table.add(f"idle CPU over {seconds} s, all processes (page polls every 2 s)",
-                  f"{total} % of a core", f"10 s slices: median {median}, {low} – {high} %",
-                  other, ratio, "≤ 0.1 %")
-    floor = re.search(pattern, text(os.path.join(results, "idle_cpu_empty_timer.txt")))
-    if floor:
-        seconds, total, median, low, high = floor.groups()
-        table.add(f"idle CPU over {seconds} s, MiniBrowser, page with only an empty 2 s timer",
-                  f"{total} % of a core", f"10 s slices: median {median}, {low} – {high} %",
-                  "", "", "")
+    ours = re.search(pattern, text(os.path.join(results, "idle_cpu.txt")))
+    other, ratio = "", ""
+    if theirs:
+        other = f"MiniBrowser {theirs.group(2)} %"
+        if ours and float(theirs.group(2)) > 0:
+            ratio = f"{float(ours.group(2)) / float(theirs.group(2)):.2f}×"
+    idle_row("idle_cpu.txt", "all processes (page polls every 2 s)", other, ratio, "≤ 0.1 %")
+    idle_row("idle_cpu_empty_timer.txt", "MiniBrowser, page with only an empty 2 s timer")
 
     for line in text(os.path.join(results, "sizes.txt")).splitlines():
         label, _, path = line.partition("\t")
