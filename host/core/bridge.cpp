@@ -5,6 +5,8 @@
 #include <array>
 #include <utility>
 
+#include "ascii.h"
+
 namespace qm {
 namespace {
 
@@ -23,13 +25,6 @@ std::optional<std::uint64_t> message_id(const Json& message) {
     return value;
 }
 
-int hex_value(char c) noexcept {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 int base64_value(char c) noexcept {
     if (c >= 'A' && c <= 'Z') return c - 'A';
     if (c >= 'a' && c <= 'z') return c - 'a' + 26;
@@ -37,16 +32,6 @@ int base64_value(char c) noexcept {
     if (c == '+') return 62;
     if (c == '/') return 63;
     return -1;
-}
-
-char ascii_lower(char c) noexcept {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool is_scheme_char(char c, bool first) noexcept {
-    const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    if (first) return alpha;
-    return alpha || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
 }
 
 void answer(const std::function<void(std::string)>& reply, std::uint64_t id, bool ok,
@@ -136,7 +121,7 @@ std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
 
 std::string url_origin(std::string_view url) {
     std::size_t colon = 0;
-    while (colon < url.size() && is_scheme_char(url[colon], colon == 0)) ++colon;
+    while (colon < url.size() && ascii::is_scheme_char(url[colon], colon == 0)) ++colon;
     if (colon == 0 || colon >= url.size() || url[colon] != ':') return {};
     if (url.substr(colon + 1, 2) != "//") return {};
     const std::size_t start = colon + 3;
@@ -149,9 +134,9 @@ std::string url_origin(std::string_view url) {
     if (authority.empty()) return {};
     std::string origin;
     origin.reserve(colon + 3 + authority.size());
-    for (char c : url.substr(0, colon)) origin.push_back(ascii_lower(c));
+    for (char c : url.substr(0, colon)) origin.push_back(ascii::to_lower(c));
     origin.append("://");
-    for (char c : authority) origin.push_back(ascii_lower(c));
+    for (char c : authority) origin.push_back(ascii::to_lower(c));
     return origin;
 }
 
@@ -166,8 +151,8 @@ std::optional<std::string> asset_key_for_path(std::string_view path) {
             continue;
         }
         if (i + 2 >= path.size()) return std::nullopt;
-        const int high = hex_value(path[i + 1]);
-        const int low = hex_value(path[i + 2]);
+        const int high = ascii::hex_value(path[i + 1]);
+        const int low = ascii::hex_value(path[i + 2]);
         if (high < 0 || low < 0 || (high == 0 && low == 0)) return std::nullopt;
         decoded.push_back(static_cast<char>(high * 16 + low));
         i += 2;

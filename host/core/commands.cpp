@@ -13,11 +13,6 @@ namespace {
 constexpr std::string_view get_active_window = "get_active_window";
 constexpr std::string_view snap_window = "snap_window";
 
-// Length first, then bytes: a name of any other length is not looked at.
-bool same_name(std::string_view a, std::string_view b) noexcept {
-    return a.size() == b.size() && a == b;
-}
-
 std::string invalid_args(std::string_view command, std::string_view key, std::string_view why) {
     std::string text = "invalid args `";
     text.append(key).append("` for command `").append(command).append("`: ").append(why);
@@ -133,11 +128,11 @@ std::variant<std::string, ArgError> string_arg(const CommandArgs& args, std::str
 }
 
 bool handle_command(WindowControl& windows, CommandCall& call) {
-    if (same_name(call.name, get_active_window)) {
+    if (call.name == get_active_window) {
         run_get_active_window(windows, call);
         return true;
     }
-    if (same_name(call.name, snap_window)) {
+    if (call.name == snap_window) {
         run_snap_window(windows, call);
         return true;
     }

@@ -1,8 +1,9 @@
 // The page's two commands, get_active_window and snap_window, and the
 // rejection texts that the page sees when a call is malformed.
 //
-// Start with handle_command(): it matches the name (length first, then bytes),
-// takes the one argument snap_window needs and runs the window control.
+// Start with handle_command(): it matches the name exactly (a string_view
+// compares the lengths before any byte), takes the one argument snap_window
+// needs and runs the window control.
 #pragma once
 
 #include <cstdint>

@@ -8,29 +8,15 @@
 #include "snap_layout.h"
 
 #include <array>
-#include <bit>
 #include <cstddef>
-#include <cstring>
-#include <type_traits>
+
+#include "wrap_int32.h"
 
 namespace qm {
 namespace {
 
-// Two's-complement arithmetic on int32 without undefined behaviour: the sum is
-// formed in uint32 (which wraps by definition) and converted back, which C++20
-// defines as modulo 2^32.
-constexpr std::int32_t wrap(std::uint32_t v) noexcept {
-    return static_cast<std::int32_t>(v);
-}
-constexpr std::uint32_t bits(std::int32_t v) noexcept {
-    return static_cast<std::uint32_t>(v);
-}
-constexpr std::int32_t add(std::int32_t a, std::int32_t b) noexcept {
-    return wrap(bits(a) + bits(b));
-}
-constexpr std::int32_t sub(std::int32_t a, std::int32_t b) noexcept {
-    return wrap(bits(a) - bits(b));
-}
+constexpr auto add = wrapping_add;
+constexpr auto sub = wrapping_sub;
 
 enum class Span : std::uint8_t {
     whole,
@@ -98,48 +84,11 @@ constexpr std::array<Bucket, longest - shortest + 1> buckets = [] {
     return out;
 }();
 
-// The first and the last eight bytes of a text of 8 to 16 bytes; they overlap
-// when it is shorter than 16 and together cover every byte, so with the
-// lengths equal, two word comparisons compare the whole text.
-struct Words {
-    std::uint64_t head = 0;
-    std::uint64_t tail = 0;
-    friend constexpr bool operator==(const Words&, const Words&) = default;
-};
-
-// Eight bytes as one word in the machine's own byte order: one load at run
-// time, and the same value assembled byte by byte for the table, which is
-// built at compile time where memcpy is not allowed.
-constexpr std::uint64_t load64(const char* p) noexcept {
-    if (std::is_constant_evaluated()) {
-        std::uint64_t v = 0;
-        for (unsigned i = 0; i < 8; ++i) {
-            const unsigned shift = std::endian::native == std::endian::little ? 8 * i : 8 * (7 - i);
-            v |= std::uint64_t{static_cast<unsigned char>(p[i])} << shift;
-        }
-        return v;
-    }
-    std::uint64_t v = 0;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-constexpr Words words_of(std::string_view text) noexcept {
-    return {load64(text.data()), load64(text.data() + text.size() - 8)};
-}
-
-constexpr std::array<Words, actions.size()> action_words = [] {
-    std::array<Words, actions.size()> out{};
-    for (std::size_t i = 0; i < actions.size(); ++i) out[i] = words_of(actions[i].name);
-    return out;
-}();
-
 const Action* find_action(std::string_view name) noexcept {
     if (name.size() < shortest || name.size() > longest) return nullptr;
     const Bucket b = buckets[name.size() - shortest];
-    const Words words = words_of(name);
     for (std::size_t i = b.first; i < std::size_t{b.first} + b.count; ++i) {
-        if (action_words[i] == words) return &actions[i];
+        if (actions[i].name == name) return &actions[i];
     }
     return nullptr;
 }

@@ -5,23 +5,17 @@
 
 #include <algorithm>
 
+#include "ascii.h"
+
 namespace qm {
 
 namespace {
 
-bool is_alpha(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-bool is_hex(char c) {
-    return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-char to_lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
+using ascii::hex_value;
+using ascii::is_alpha;
+using ascii::is_digit;
+using ascii::is_scheme_char;
+using ascii::to_lower;
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
     return std::ranges::equal(a, b, [](char x, char y) { return to_lower(x) == to_lower(y); });
@@ -57,13 +51,13 @@ std::optional<std::string> parse_uri_scheme(std::string_view url) {
         return std::nullopt;
     const std::string_view scheme = url.substr(0, colon);
     for (const char c : scheme) {
-        if (!is_alpha(c) && !is_digit(c) && c != '+' && c != '-' && c != '.') return std::nullopt;
+        if (!is_scheme_char(c, false)) return std::nullopt;
     }
     bool in_fragment = false;
     for (std::size_t i = colon + 1; i < url.size(); ++i) {
         const char c = url[i];
         if (c == '%') {
-            if (i + 2 >= url.size() || !is_hex(url[i + 1]) || !is_hex(url[i + 2]))
+            if (i + 2 >= url.size() || hex_value(url[i + 1]) < 0 || hex_value(url[i + 2]) < 0)
                 return std::nullopt;
             i += 2;
         } else if (c == '#') {

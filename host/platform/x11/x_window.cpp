@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "wrap_int32.h"
+
 namespace qm::x11 {
 namespace {
 
@@ -42,13 +44,8 @@ std::vector<long> longs(GdkDisplay* display, XWindowId window, const char* name,
     return values;
 }
 
-// Two's-complement sums without undefined behaviour, as in the layout.
-std::int32_t add(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-std::int32_t sub(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
+constexpr auto add = wrapping_add;
+constexpr auto sub = wrapping_sub;
 
 // A client message to the root window, as EWMH wants requests to the window
 // manager sent; source indication 2 says they come from a pager, i.e. from
