@@ -20,7 +20,6 @@ constexpr std::string_view product_name = "quiltmark";
 // From the project version in the top CMakeLists, which the resources share.
 constexpr std::string_view version_text = QM_VERSION;
 constexpr std::string_view identifier = "com.quiltmark.app";
-constexpr std::string_view main_window_label = "main";
 
 WindowConfig main_window() {
     WindowConfig window;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -17,6 +18,9 @@
 #include "asset_store.h"
 
 namespace qm {
+
+// The one window of the product, which carries the page.
+inline constexpr std::string_view main_window_label = "main";
 
 // major.minor.patch; the program's own version has no pre-release or build part.
 struct SemanticVersion {

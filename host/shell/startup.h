@@ -25,7 +25,6 @@ inline constexpr int exit_status_fatal = 101;
 // there with a stack as large as the main thread's usual one.
 inline constexpr std::size_t context_builder_stack_bytes = 8u * 1024u * 1024u;
 
-inline constexpr std::string_view main_window_label = "main";
 inline constexpr std::string_view product_title = "Quiltmark";
 
 // A start-up failure: the message and where in the source it was raised.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "dpi_awareness.h"
 #include "wide_text.h"
 
 namespace qm::wv2 {
@@ -19,9 +20,7 @@ using AdjustForDpiFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
 
 template <typename Fn>
 Fn user32_function(const char* name) {
-    HMODULE user32 = GetModuleHandleW(L"user32.dll");
-    if (!user32) return nullptr;
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(user32, name)));
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(system_export(L"user32.dll", name)));
 }
 
 UINT system_dpi() {
@@ -172,6 +171,8 @@ void show_top_level_window(HWND window, const WindowConfig& config) {
 }
 
 void apply_size_limits(HWND window, const WindowConfig& config, MINMAXINFO& info) {
+    // Windows asks again and again during a drag; the product's window has no limits.
+    if (!config.min_width && !config.min_height && !config.max_width && !config.max_height) return;
     const UINT dpi = window_dpi(window);
     const WindowStyles styles = window_styles(config);
     const auto limit = [&](const std::optional<double>& w, const std::optional<double>& h,

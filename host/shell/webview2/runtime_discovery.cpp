@@ -80,33 +80,32 @@ HRESULT start_with_runtime(const EnvironmentEntry& entry, const wchar_t* data_fo
     return create(true, runtime_kind_installed, data_folder, nullptr, handler);
 }
 
-std::optional<EnvironmentEntry> loader_entry() {
-    const std::wstring path = path_beside_executable(L"WebView2Loader.dll");
+// The DLL at `path`, loaded, with its entry point `name`; nothing (and the
+// DLL released again) when either is missing.
+std::optional<EnvironmentEntry> entry_in(const std::wstring& path, const char* name,
+                                         EnvironmentEntry::Kind kind,
+                                         decltype(EnvironmentEntry::start) start) {
     if (!file_exists(path)) return std::nullopt;
     HMODULE module = load_by_path(path);
     if (!module) return std::nullopt;
-    FARPROC proc = GetProcAddress(module, create_environment_export);
+    FARPROC proc = GetProcAddress(module, name);
     if (!proc) {
         FreeLibrary(module);
         return std::nullopt;
     }
-    return EnvironmentEntry{EnvironmentEntry::Kind::loader, module, &start_with_loader, proc};
+    return EnvironmentEntry{kind, module, start, proc};
+}
+
+std::optional<EnvironmentEntry> loader_entry() {
+    return entry_in(path_beside_executable(L"WebView2Loader.dll"), create_environment_export,
+                    EnvironmentEntry::Kind::loader, &start_with_loader);
 }
 
 std::optional<EnvironmentEntry> installed_runtime_entry() {
     const auto runtime = find_installed_runtime();
     if (!runtime) return std::nullopt;
-    const std::wstring path = embedded_browser_dll_path(*runtime);
-    if (!file_exists(path)) return std::nullopt;
-    HMODULE module = load_by_path(path);
-    if (!module) return std::nullopt;
-    FARPROC proc = GetProcAddress(module, internal_create_export);
-    if (!proc) {
-        FreeLibrary(module);
-        return std::nullopt;
-    }
-    return EnvironmentEntry{EnvironmentEntry::Kind::installed_runtime, module, &start_with_runtime,
-                            proc};
+    return entry_in(embedded_browser_dll_path(*runtime), internal_create_export,
+                    EnvironmentEntry::Kind::installed_runtime, &start_with_runtime);
 }
 
 }  // namespace
