@@ -26,12 +26,15 @@ if(CMAKE_CROSSCOMPILING)
         BUILD_BYPRODUCTS ${_qm_tools_bin}/pack_assets ${_qm_tools_bin}/ico_to_rgba)
     set(QM_PACK_ASSETS ${_qm_tools_bin}/pack_assets CACHE INTERNAL "")
     set(QM_ICO_TO_RGBA ${_qm_tools_bin}/ico_to_rgba CACHE INTERNAL "")
-    set(QM_TOOL_DEPENDS qm_host_tools ${QM_PACK_ASSETS} ${QM_ICO_TO_RGBA} CACHE INTERNAL "")
+    # Each generated file waits for the tools' build and reruns when its own tool changes.
+    set(QM_PACK_ASSETS_DEPENDS qm_host_tools ${QM_PACK_ASSETS} CACHE INTERNAL "")
+    set(QM_ICO_TO_RGBA_DEPENDS qm_host_tools ${QM_ICO_TO_RGBA} CACHE INTERNAL "")
 else()
     add_subdirectory(${QM_TOOLS_DIR} ${CMAKE_BINARY_DIR}/tools)
     set(QM_PACK_ASSETS $<TARGET_FILE:pack_assets> CACHE INTERNAL "")
     set(QM_ICO_TO_RGBA $<TARGET_FILE:ico_to_rgba> CACHE INTERNAL "")
-    set(QM_TOOL_DEPENDS pack_assets ico_to_rgba CACHE INTERNAL "")
+    set(QM_PACK_ASSETS_DEPENDS pack_assets CACHE INTERNAL "")
+    set(QM_ICO_TO_RGBA_DEPENDS ico_to_rgba CACHE INTERNAL "")
 endif()
 
 # qm_pack_assets(OUTPUT file.cpp FUNCTION name ROOT dir FILES rel... [SCRIPTS key...])
@@ -49,7 +52,7 @@ function(qm_pack_assets)
     add_custom_command(OUTPUT ${ARG_OUTPUT}
         COMMAND ${QM_PACK_ASSETS} --root ${ARG_ROOT} --out ${ARG_OUTPUT}
                 --function ${ARG_FUNCTION} ${_scripts} ${ARG_FILES}
-        DEPENDS ${_inputs} ${QM_TOOL_DEPENDS}
+        DEPENDS ${_inputs} ${QM_PACK_ASSETS_DEPENDS}
         COMMENT "Packing ${ARG_ROOT} into ${ARG_FUNCTION}()"
         VERBATIM)
 endfunction()
@@ -63,7 +66,7 @@ qm_pack_assets(OUTPUT ${_qm_generated}/packed_assets.cpp FUNCTION packed_asset_t
 set(QM_ICON_ICO ${PROJECT_SOURCE_DIR}/host/icons/icon.ico CACHE INTERNAL "")
 add_custom_command(OUTPUT ${_qm_generated}/default_window_icon.cpp
     COMMAND ${QM_ICO_TO_RGBA} ${QM_ICON_ICO} ${_qm_generated}/default_window_icon.cpp
-    DEPENDS ${QM_ICON_ICO} ${QM_TOOL_DEPENDS}
+    DEPENDS ${QM_ICON_ICO} ${QM_ICO_TO_RGBA_DEPENDS}
     COMMENT "Taking the default window icon out of icon.ico"
     VERBATIM)
 
