@@ -19,12 +19,12 @@
 #include <string>
 #include <thread>
 
-#include "commands.h"
 #include "platform.h"
+#include "vanish_calls.h"
 
 namespace {
 
-constexpr std::string_view vanishing_prefix = "vanishing ";
+using qm::vanish::vanishing_prefix;
 
 LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
     return DefWindowProcW(window, message, w, l);
@@ -64,30 +64,6 @@ void open_and_close_windows(const std::atomic<bool>& stop, std::atomic<long>& ma
     pump();
 }
 
-struct Tally {
-    long calls = 0;
-    long settled_once = 0;
-    long wrong = 0;
-    long vanishing_titles = 0;
-};
-
-void run_call(qm::WindowControl& windows, qm::CommandCall call, bool is_snap, Tally& tally) {
-    int settles = 0;
-    bool as_expected = false;
-    std::string title;
-    call.responder = qm::Responder([&](bool ok, const qm::Json& value) {
-        ++settles;
-        as_expected = ok && (is_snap ? value.is_null() : value.is_string());
-        if (value.is_string()) title = value.get<std::string>();
-    });
-    ++tally.calls;
-    const bool handled = qm::handle_command(windows, call);
-    call.responder = qm::Responder();  // an unanswered call would settle here
-    if (handled && settles == 1) ++tally.settled_once;
-    if (!as_expected) ++tally.wrong;
-    if (title.rfind(vanishing_prefix, 0) == 0) ++tally.vanishing_titles;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,15 +73,7 @@ int main(int argc, char** argv) {
     std::thread churn(open_and_close_windows, std::cref(stop), std::ref(made));
     auto windows = qm::make_window_control();
 
-    static constexpr std::array<const char*, 6> actions = {
-        "left-half", "maximize", "top-right", "center-third", "bottom-half", "not-an-action"};
-    Tally tally;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    for (std::size_t i = 0; std::chrono::steady_clock::now() < until; ++i) {
-        run_call(*windows, {"get_active_window", qm::Json::object(), {}}, false, tally);
-        run_call(*windows, {"snap_window", qm::Json{{"action", actions[i % actions.size()]}}, {}},
-                 true, tally);
-    }
+    const qm::vanish::Tally tally = qm::vanish::run_commands(*windows, seconds);
     stop = true;
     churn.join();
 
@@ -114,15 +82,8 @@ int main(int argc, char** argv) {
         "answers, %ld titles of vanishing windows\n",
         made.load(), tally.calls, tally.settled_once, tally.wrong, tally.vanishing_titles);
     bool ok = true;
-    const auto expect = [&](bool good, const char* what) {
-        std::printf("%s %s\n", good ? "PASS" : "FAIL", what);
-        ok = ok && good;
-    };
-    expect(tally.calls > 100, "the commands ran for the whole time");
-    expect(tally.settled_once == tally.calls, "every call settled exactly once");
-    expect(tally.wrong == 0, "every answer of the expected kind");
-    expect(tally.vanishing_titles > 0, "title reads met the vanishing windows");
-    expect(made.load() > 10, "the churn opened and closed windows meanwhile");
+    qm::vanish::expect_answers(ok, tally);
+    qm::vanish::expect(ok, made.load() > 10, "the churn opened and closed windows meanwhile");
     std::fflush(stdout);
     return ok ? 0 : 1;
 }

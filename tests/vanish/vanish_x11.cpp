@@ -24,12 +24,12 @@
 #include <string>
 #include <string_view>
 
-#include "commands.h"
 #include "platform.h"
+#include "vanish_calls.h"
 
 namespace {
 
-constexpr std::string_view vanishing_prefix = "vanishing ";
+using qm::vanish::vanishing_prefix;
 
 bool managed(Display* x, Window window, Atom wm_state) {
     Atom type = None;
@@ -78,32 +78,6 @@ bool managed(Display* x, Window window, Atom wm_state) {
     }
 }
 
-struct Tally {
-    long calls = 0;
-    long settled_once = 0;
-    long wrong = 0;
-    long vanishing_titles = 0;
-};
-
-// One page call through the command handler; the responder counts how often
-// it settles and checks the kind of answer.
-void run_call(qm::WindowControl& windows, qm::CommandCall call, bool is_snap, Tally& tally) {
-    int settles = 0;
-    bool as_expected = false;
-    std::string title;
-    call.responder = qm::Responder([&](bool ok, const qm::Json& value) {
-        ++settles;
-        as_expected = ok && (is_snap ? value.is_null() : value.is_string());
-        if (value.is_string()) title = value.get<std::string>();
-    });
-    ++tally.calls;
-    const bool handled = qm::handle_command(windows, call);
-    call.responder = qm::Responder();  // an unanswered call would settle here
-    if (handled && settles == 1) ++tally.settled_once;
-    if (!as_expected) ++tally.wrong;
-    if (title.rfind(vanishing_prefix, 0) == 0) ++tally.vanishing_titles;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,15 +90,7 @@ int main(int argc, char** argv) {
     }
     auto windows = qm::make_window_control();
 
-    static constexpr std::array<const char*, 6> actions = {
-        "left-half", "maximize", "top-right", "center-third", "bottom-half", "not-an-action"};
-    Tally tally;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    for (std::size_t i = 0; std::chrono::steady_clock::now() < until; ++i) {
-        run_call(*windows, {"get_active_window", qm::Json::object(), {}}, false, tally);
-        run_call(*windows, {"snap_window", qm::Json{{"action", actions[i % actions.size()]}}, {}},
-                 true, tally);
-    }
+    const qm::vanish::Tally tally = qm::vanish::run_commands(*windows, seconds);
     kill(child, SIGKILL);
     int child_status = 0;
     waitpid(child, &child_status, 0);
@@ -134,15 +100,7 @@ int main(int argc, char** argv) {
         "vanishing windows\n",
         tally.calls, tally.settled_once, tally.wrong, tally.vanishing_titles);
     bool ok = true;
-    const auto expect = [&](bool good, const char* what) {
-        std::printf("%s %s\n", good ? "PASS" : "FAIL", what);
-        ok = ok && good;
-    };
-    expect(tally.calls > 100, "the commands ran for the whole time");
-    expect(tally.settled_once == tally.calls, "every call settled exactly once");
-    expect(tally.wrong == 0, "every answer of the expected kind");
-    // Without this the test could pass without ever meeting the race.
-    expect(tally.vanishing_titles > 0, "title reads met the vanishing windows");
-    expect(WIFSIGNALED(child_status), "the window churn ran until stopped");
+    qm::vanish::expect_answers(ok, tally);
+    qm::vanish::expect(ok, WIFSIGNALED(child_status), "the window churn ran until stopped");
     return ok ? 0 : 1;
 }
