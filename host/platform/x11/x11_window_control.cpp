@@ -84,16 +84,17 @@ WorkArea work_area_for(GdkDisplay* display, Box window) {
 
 // The window manager will not move a maximized window, so it is unmaximized
 // first, and the placement waits (briefly) until that has happened: the
-// frame it is computed with is the unmaximized one.
+// frame it is computed with is the unmaximized one: a window just
+// unmaximized may have regained its borders, so its extents are read again.
 constexpr int unmaximize_limit_ms = 100;
 
-void place(GdkDisplay* display, XWindowId window, const SnapRect& rect) {
+void place(GdkDisplay* display, XWindowId window, const SnapRect& rect, FrameExtents extents) {
     if (is_maximized(display, window)) {
-        const FrameExtents maximized = frame_extents(display, window);
         request_maximized(display, window, false);
-        wait_until_unmaximized(display, window, maximized, unmaximize_limit_ms);
+        wait_until_unmaximized(display, window, extents, unmaximize_limit_ms);
+        extents = frame_extents(display, window);
     }
-    request_frame_rect(display, window, rect);
+    request_frame_rect(display, window, rect, extents);
 }
 
 // Enough for any title of 255 UTF-16 units and the character after them.
@@ -133,10 +134,12 @@ void X11WindowControl::snap_foreground_window(std::string_view action, std::int3
     // A window that is already gone has no frame; like MonitorFromWindow
     // with "nearest", that still picks a monitor, and the placement request
     // that follows is ignored.
-    const WorkArea area = work_area_for(display_, frame_rect(display_, window).value_or(Box{}));
+    const FrameExtents extents = frame_extents(display_, window);
+    const WorkArea area =
+        work_area_for(display_, frame_rect(display_, window, extents).value_or(Box{}));
     const SnapTarget target = snap_layout(action, area, gap);
     if (target.kind != SnapKind::Place) return;
-    place(display_, window, target.rect);
+    place(display_, window, target.rect, extents);
 }
 
 }  // namespace qm::x11

@@ -77,7 +77,7 @@ XWindowId active_window(GdkDisplay* display) {
     return values.empty() ? 0 : static_cast<XWindowId>(values[0]);
 }
 
-std::optional<Box> frame_rect(GdkDisplay* display, XWindowId window) {
+std::optional<Box> frame_rect(GdkDisplay* display, XWindowId window, const FrameExtents& e) {
     Display* x = gdk_x11_display_get_xdisplay(display);
     Window root = 0;
     int ignored_x = 0;
@@ -94,7 +94,6 @@ std::optional<Box> frame_rect(GdkDisplay* display, XWindowId window) {
         XTranslateCoordinates(x, window, root, 0, 0, &root_x, &root_y, &child) == 0) {
         return std::nullopt;
     }
-    const FrameExtents e = frame_extents(display, window);
     return Box{sub(root_x, e.left), sub(root_y, e.top),
                add(static_cast<std::int32_t>(width), add(e.left, e.right)),
                add(static_cast<std::int32_t>(height), add(e.top, e.bottom))};
@@ -172,13 +171,11 @@ void wait_until_unmaximized(GdkDisplay* display, XWindowId window, const FrameEx
     }
 }
 
-void request_frame_rect(GdkDisplay* display, XWindowId window, const SnapRect& frame) {
+void request_frame_rect(GdkDisplay* display, XWindowId window, const SnapRect& frame,
+                        const FrameExtents& e) {
     // North-west gravity: the position names the frame's outer corner, as
     // the window manager draws it, whatever border the client once asked for.
-    // The size is the client's own, so the frame's edges come off the target
-    // as the window manager has them now (a window just unmaximized may have
-    // regained its borders).
-    const FrameExtents e = frame_extents(display, window);
+    // The size is the client's own, so the frame's edges come off the target.
     constexpr long north_west_gravity = NorthWestGravity;
     constexpr long x_y_width_height = 0xFL << 8;
     send_to_window_manager(

@@ -43,8 +43,9 @@ struct FrameExtents {
 // _NET_FRAME_EXTENTS; all zero for a window without a frame.
 FrameExtents frame_extents(GdkDisplay* display, XWindowId window);
 
-// The window's outer rectangle, frame included, on the root window.
-std::optional<Box> frame_rect(GdkDisplay* display, XWindowId window);
+// The window's outer rectangle, frame included, on the root window, given
+// the frame's extents.
+std::optional<Box> frame_rect(GdkDisplay* display, XWindowId window, const FrameExtents& e);
 
 // Both _NET_WM_STATE_MAXIMIZED_* flags; either one counts as maximized.
 bool is_maximized(GdkDisplay* display, XWindowId window);
@@ -62,7 +63,9 @@ void wait_until_unmaximized(GdkDisplay* display, XWindowId window, const FrameEx
                             int limit_ms);
 
 // Asks the window manager (_NET_MOVERESIZE_WINDOW, as a pager) to put the
-// window's outer rectangle, frame included, at `frame`.
-void request_frame_rect(GdkDisplay* display, XWindowId window, const SnapRect& frame);
+// window's outer rectangle, frame included, at `frame`; `e` are the frame's
+// extents as the window manager has them now.
+void request_frame_rect(GdkDisplay* display, XWindowId window, const SnapRect& frame,
+                        const FrameExtents& e);
 
 }  // namespace qm::x11
