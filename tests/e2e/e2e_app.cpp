@@ -26,6 +26,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -41,6 +42,7 @@
 #include "platform.h"
 #include "snap_layout.h"
 #include "startup.h"
+#include "x11_desktop.h"
 
 namespace {
 
@@ -58,82 +60,18 @@ std::unique_ptr<qm::WindowControl> windows;
 int title_reads = 0;  // get_active_window calls that reached the handler
 
 // ---------------------------------------------------------------------------
-// The desktop as seen from outside: a connection of our own to the X server.
+// The desktop as seen from outside: a connection of our own to the X server
+// (tests/platform's XDesktop). Opened on first use, from within the loop, so
+// that GTK has set up its X error handling first and XDesktop's goes on top.
 
-Display* observer() {
-    static Display* display = XOpenDisplay(nullptr);
-    return display;
+qm::testing::XDesktop& observer() {
+    static qm::testing::XDesktop desktop;
+    return desktop;
 }
 
-std::vector<long> cardinals(Window window, const char* property) {
-    Display* x = observer();
-    std::vector<long> values;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(x, window, XInternAtom(x, property, False), 0, 64, False,
-                           AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
-        data != nullptr) {
-        // Format 32 arrives as C longs.
-        const auto* longs = reinterpret_cast<const long*>(data);
-        for (unsigned long i = 0; i < count && format == 32; ++i) values.push_back(longs[i]);
-        XFree(data);
-    }
-    return values;
-}
-
-Window active_window() {
-    const auto values = cardinals(DefaultRootWindow(observer()), "_NET_ACTIVE_WINDOW");
-    return values.empty() ? None : static_cast<Window>(values[0]);
-}
-
-struct Frame {
-    int x = 0, y = 0, width = 0, height = 0;
-    bool operator==(const Frame&) const = default;
-};
-
-std::string text(const Frame& f) {
-    return std::to_string(f.x) + "," + std::to_string(f.y) + " " + std::to_string(f.width) + "x" +
-           std::to_string(f.height);
-}
-
-// The outer rectangle, frame included: the client's root position and size
-// grown by the frame extents the window manager publishes.
-std::optional<Frame> outer_frame(Window client) {
-    Display* x = observer();
-    Window root = None, child = None;
-    int cx = 0, cy = 0, rx = 0, ry = 0;
-    unsigned width = 0, height = 0, border = 0, depth = 0;
-    if (XGetGeometry(x, client, &root, &cx, &cy, &width, &height, &border, &depth) == 0)
-        return std::nullopt;
-    XTranslateCoordinates(x, client, root, 0, 0, &rx, &ry, &child);
-    auto extents = cardinals(client, "_NET_FRAME_EXTENTS");  // left, right, top, bottom
-    extents.resize(4, 0);
-    return Frame{rx - static_cast<int>(extents[0]), ry - static_cast<int>(extents[2]),
-                 static_cast<int>(width + extents[0] + extents[1]),
-                 static_cast<int>(height + extents[2] + extents[3])};
-}
-
-bool maximized(Window client) {
-    Display* x = observer();
-    const Atom vert = XInternAtom(x, "_NET_WM_STATE_MAXIMIZED_VERT", False);
-    const Atom horz = XInternAtom(x, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
-    bool v = false, h = false;
-    for (long atom : cardinals(client, "_NET_WM_STATE")) {
-        v = v || static_cast<Atom>(atom) == vert;
-        h = h || static_cast<Atom>(atom) == horz;
-    }
-    return v && h;
-}
-
-// The work area of the one monitor (Xvfb has one): _NET_WORKAREA's first
-// desktop.
-qm::WorkArea work_area() {
-    auto area = cardinals(DefaultRootWindow(observer()), "_NET_WORKAREA");
-    area.resize(4, 0);
-    const auto at = [&](std::size_t i) { return static_cast<std::int32_t>(area[i]); };
-    return {at(0), at(1), at(0) + at(2), at(1) + at(3)};
+std::string text(const qm::SnapRect& r) {
+    return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+           std::to_string(r.height);
 }
 
 // ---------------------------------------------------------------------------
@@ -234,19 +172,19 @@ void finish_flow();
 // wait (up to 3 s) until the frame matches, then check once and go on.
 void await_placement(const std::string& action, int tries) {
     const Window xid = quiltmark_xid();
-    const auto target = qm::snap_layout(action, work_area(), qm::snap_gap);
-    const auto frame = outer_frame(xid);
+    const auto target = qm::snap_layout(action, observer().work_area(), qm::snap_gap);
+    const auto frame = observer().outer_rect(xid);
+    const bool maximized = observer().maximized(xid);
     bool ok = false;
     std::string got = frame ? text(*frame) : "no window";
     std::string want;
     if (target.kind == qm::SnapKind::Maximize) {
-        ok = maximized(xid);
+        ok = maximized;
         want = "maximized";
-        got += maximized(xid) ? " maximized" : " not maximized";
+        got += maximized ? " maximized" : " not maximized";
     } else if (target.kind == qm::SnapKind::Place) {
-        const Frame rect{target.rect.x, target.rect.y, target.rect.width, target.rect.height};
-        ok = frame && *frame == rect && !maximized(xid);
-        want = text(rect);
+        ok = frame && *frame == target.rect && !maximized;
+        want = text(target.rect);
     }
     if (!ok && tries < 60) {
         later(50, [action, tries] { await_placement(action, tries + 1); });
@@ -301,8 +239,8 @@ void next_snap() {
 // overtake the poll.
 void note_xterm_activation() {
     if (flow.stage != Stage::xterm || flow.reads_at_activation >= 0) return;
-    const Window active = active_window();
-    if (active != None && active != quiltmark_xid()) {
+    const auto active = observer().active_window();
+    if (active && *active != quiltmark_xid()) {
         flow.reads_at_activation = title_reads;
         flow.activated = Clock::now();
     }
@@ -523,7 +461,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: e2e_app flow | soak\n");
         return 2;
     }
-    if (observer() == nullptr) {
+    if (std::getenv("DISPLAY") == nullptr) {
         std::fprintf(stderr, "e2e_app: no X display\n");
         return 2;
     }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 namespace qm::testing {
@@ -201,6 +202,14 @@ std::vector<std::string> XDesktop::net_wm_state(Window window) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+bool XDesktop::maximized(Window window) {
+    const auto state = net_wm_state(window);
+    const auto has = [&](std::string_view name) {
+        return std::find(state.begin(), state.end(), name) != state.end();
+    };
+    return has("_NET_WM_STATE_MAXIMIZED_HORZ") && has("_NET_WM_STATE_MAXIMIZED_VERT");
 }
 
 SizeIncrements XDesktop::size_increments(Window window) {

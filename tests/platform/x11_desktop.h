@@ -59,6 +59,8 @@ class XDesktop {
     // the root, widened by _NET_FRAME_EXTENTS. nullopt for a vanished window.
     std::optional<SnapRect> outer_rect(Window window);
     std::vector<std::string> net_wm_state(Window window);
+    // Both _NET_WM_STATE_MAXIMIZED_HORZ and _VERT.
+    bool maximized(Window window);
     SizeIncrements size_increments(Window window);
     WorkArea work_area();  // _NET_WORKAREA of the current desktop
     WorkArea screen_area();

@@ -44,14 +44,6 @@ void pump_gdk() {
     }
 }
 
-bool is_maximized(XDesktop& desktop, Window window) {
-    const auto state = desktop.net_wm_state(window);
-    auto has = [&](std::string_view name) {
-        return std::find(state.begin(), state.end(), name) != state.end();
-    };
-    return has("_NET_WM_STATE_MAXIMIZED_HORZ") && has("_NET_WM_STATE_MAXIMIZED_VERT");
-}
-
 class X11WindowControlTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -98,7 +90,7 @@ class X11WindowControlTest : public ::testing::Test {
     bool snap_and_wait(Window window, std::string_view action, WorkArea area) {
         control_->snap_foreground_window(action, gap);
         if (action == "maximize") {
-            return wait_until([&] { return is_maximized(*desktop_, window); }, pump_gdk);
+            return wait_until([&] { return desktop_->maximized(window); }, pump_gdk);
         }
         const SnapRect target = snap_layout(action, area, gap).rect;
         return wait_until([&] { return desktop_->outer_rect(window) == target; }, pump_gdk);
@@ -131,9 +123,9 @@ TEST_F(X11WindowControlTest, EveryActionPlacesTheFrameOnTheWorkAreaLeftByADock) 
             << "frame at " << describe(desktop_->outer_rect(window)) << ", state "
             << ::testing::PrintToString(desktop_->net_wm_state(window));
         if (action == "maximize") {
-            EXPECT_TRUE(is_maximized(*desktop_, window));
+            EXPECT_TRUE(desktop_->maximized(window));
         } else {
-            EXPECT_FALSE(is_maximized(*desktop_, window));
+            EXPECT_FALSE(desktop_->maximized(window));
         }
         settle();
     }
@@ -163,7 +155,7 @@ TEST_F(X11WindowControlTest, UnknownActionsAndMissingWindowLeaveEverythingAlone)
     }
     settle();
     EXPECT_EQ(desktop_->outer_rect(window), before);
-    EXPECT_FALSE(is_maximized(*desktop_, window));
+    EXPECT_FALSE(desktop_->maximized(window));
 }
 
 // xterm is an application nobody here wrote, and it asks for sizes in whole
@@ -200,7 +192,7 @@ TEST_F(X11WindowControlTest, EveryActionPlacesXterm) {
         SCOPED_TRACE(std::string(action));
         control_->snap_foreground_window(action, gap);
         if (action == "maximize") {
-            EXPECT_TRUE(wait_until([&] { return is_maximized(*desktop_, window); }, pump_gdk));
+            EXPECT_TRUE(wait_until([&] { return desktop_->maximized(window); }, pump_gdk));
             settle();
             continue;
         }
