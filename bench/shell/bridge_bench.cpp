@@ -20,7 +20,7 @@ void route_get_active_window(benchmark::State& state) {
     qm::BridgeEndpoints endpoints;
     endpoints.app_origin = "quiltmark://localhost";
     endpoints.handler = qm::make_command_handler(windows);
-    const std::string message = R"({"id":17,"cmd":"get_active_window","args":{}})";
+    const std::string message = R"(17 {"cmd":"get_active_window","args":{}})";
     std::string reply;
     const std::function<void(std::string)> answer = [&](std::string text) {
         reply = std::move(text);

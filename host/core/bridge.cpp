@@ -16,13 +16,43 @@ std::string dump_json(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::optional<std::uint64_t> message_id(const Json& message) {
-    if (!message.is_object()) return std::nullopt;
-    const auto id = message.find("id");
-    if (id == message.end() || !id->is_number_unsigned()) return std::nullopt;
-    const auto value = id->get<std::uint64_t>();
-    if (value == 0) return std::nullopt;
-    return value;
+// The fixed prefix of every message: the id, then one space. At most 17
+// bytes are looked at, and 17 decimal digits cannot overflow 64 bits.
+struct CallIdPrefix {
+    std::uint64_t id = 0;
+    std::size_t json_start = 0;
+};
+
+std::optional<CallIdPrefix> read_call_id(std::string_view text) {
+    constexpr std::size_t max_digits = 16;  // as many as max_call_id has
+    std::uint64_t id = 0;
+    std::size_t digits = 0;
+    while (digits < text.size() && digits <= max_digits && ascii::is_digit(text[digits])) {
+        id = id * 10 + static_cast<std::uint64_t>(text[digits] - '0');
+        ++digits;
+    }
+    if (digits == 0 || digits > max_digits || text[0] == '0' || id > max_call_id) return {};
+    if (digits >= text.size() || text[digits] != ' ') return {};
+    return CallIdPrefix{id, digits + 1};
+}
+
+// The reader's own words without its exception tag, and without the text it
+// had last read: that is the page's input, of any length and encoding, and
+// the line and column already say where.
+std::string reader_reason(std::string_view what) {
+    if (what.starts_with('[')) {
+        const auto tag_end = what.find("] ");
+        if (tag_end != std::string_view::npos) what.remove_prefix(tag_end + 2);
+    }
+    what = what.substr(0, what.find("; last read:"));
+    constexpr std::size_t longest = 200;  // a number's digits may follow
+    if (what.size() <= longest) return std::string(what);
+    return std::string(what.substr(0, longest)) + "...";
+}
+
+std::string too_large_text(std::size_t size) {
+    return "the bridge message is " + std::to_string(size) + " bytes, more than the " +
+           std::to_string(max_message_size) + " allowed";
 }
 
 int base64_value(char c) noexcept {
@@ -66,28 +96,75 @@ void run_open_url(const BridgeEndpoints& endpoints, const CommandArgs& args, Res
 
 }  // namespace
 
+std::variant<Json, std::string> read_bridge_json(std::string_view text) {
+    using Result = std::variant<Json, std::string>;
+    // The reader itself is iterative; the limit keeps every later walk of the
+    // document (a reply echoing it, a description) shallow too. Levels past
+    // the limit are dropped as they are read, so none is ever built.
+    bool too_deep = false;
+    const Json::parser_callback_t within_limit = [&too_deep](int depth, Json::parse_event_t event,
+                                                             Json&) {
+        const bool opens =
+            event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+        if (opens && depth >= max_message_depth) too_deep = true;
+        return !too_deep;
+    };
+    const auto deep = [] {
+        return Result(std::in_place_index<1>, "the bridge message nests deeper than " +
+                                                  std::to_string(max_message_depth) + " levels");
+    };
+    // The reader takes a NUL byte for the end of the text and would ignore
+    // whatever follows it; JSON has no place for one outside a string, and
+    // inside one it must be escaped.
+    if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
+        return Result(
+            std::in_place_index<1>,
+            "the bridge message is not valid JSON: a NUL byte at byte " + std::to_string(nul + 1));
+    }
+    try {
+        Json document = Json::parse(text, within_limit);
+        if (too_deep) return deep();
+        return Result(std::in_place_index<0>, std::move(document));
+    } catch (const Json::exception& error) {
+        if (too_deep) return deep();
+        return Result(std::in_place_index<1>,
+                      "the bridge message is not valid JSON: " + reader_reason(error.what()));
+    }
+}
+
 std::variant<BridgeMessage, BridgeMessageError> parse_bridge_message(std::string_view text) {
-    const Json message = Json::parse(text, nullptr, false);
-    const auto id = message_id(message);
-    if (!id) return BridgeMessageError{0, "malformed bridge message"};
+    const auto prefix = read_call_id(text);
+    if (!prefix) return BridgeMessageError{0, "malformed bridge message: no call id"};
+    const std::uint64_t id = prefix->id;
+    if (text.size() > max_message_size) return BridgeMessageError{id, too_large_text(text.size())};
+    auto read = read_bridge_json(text.substr(prefix->json_start));
+    if (auto* error = std::get_if<std::string>(&read)) return BridgeMessageError{id, *error};
+    Json& message = std::get<Json>(read);
     const auto cmd = message.find("cmd");
     if (cmd == message.end() || !cmd->is_string()) {
-        return BridgeMessageError{*id, "malformed bridge message: no command name"};
+        return BridgeMessageError{id, "malformed bridge message: no command name"};
     }
-    BridgeMessage parsed{*id, cmd->get<std::string>(), Json::object()};
+    BridgeMessage parsed{id, std::move(cmd->get_ref<std::string&>()), Json::object()};
     if (const auto body = message.find("body"); body != message.end()) {
         auto bytes =
             body->is_string() ? decode_base64(body->get_ref<const std::string&>()) : std::nullopt;
-        if (!bytes) return BridgeMessageError{*id, "malformed bridge message: body is not base64"};
+        if (!bytes) return BridgeMessageError{id, "malformed bridge message: body is not base64"};
         parsed.args = RawBody{std::move(*bytes)};
     } else if (const auto args = message.find("args"); args != message.end()) {
-        parsed.args = *args;
+        // Moved: a copy would recurse once per level of the page's value.
+        parsed.args.emplace<Json>(std::move(*args));
     }
     return parsed;
 }
 
+// Written by hand around the value so that the value is never copied into a
+// reply document first.
 std::string bridge_reply(std::uint64_t id, bool ok, const Json& value) {
-    return dump_json(Json{{"id", id}, {"ok", ok}, {"value", value}});
+    std::string text = "{\"id\":" + std::to_string(id);
+    text += ok ? ",\"ok\":true,\"value\":" : ",\"ok\":false,\"value\":";
+    text += dump_json(value);
+    text += '}';
+    return text;
 }
 
 std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
@@ -167,23 +244,22 @@ std::optional<std::string> asset_key_for_path(std::string_view path) {
 
 void route_bridge_message(const BridgeEndpoints& endpoints, std::string_view sender_url,
                           std::string_view text, const std::function<void(std::string)>& reply) {
-    // The origin is checked before the message is even read: a foreign page
-    // learns nothing from us but the refusal.
+    // Only the id is read before the origin is checked: a foreign page
+    // learns nothing from us but the refusal, and none of its JSON is read.
+    const auto prefix = read_call_id(text);
+    if (!prefix) return;
     const bool trusted =
         !endpoints.app_origin.empty() && url_origin(sender_url) == endpoints.app_origin;
+    if (!trusted) {
+        answer(reply, prefix->id, false, std::string(foreign_origin_text));
+        return;
+    }
     auto parsed = parse_bridge_message(text);
     if (auto* error = std::get_if<BridgeMessageError>(&parsed)) {
-        if (error->id != 0) {
-            answer(reply, error->id, false,
-                   trusted ? error->text : std::string(foreign_origin_text));
-        }
+        answer(reply, prefix->id, false, error->text);
         return;
     }
     auto& message = std::get<BridgeMessage>(parsed);
-    if (!trusted) {
-        answer(reply, message.id, false, std::string(foreign_origin_text));
-        return;
-    }
     const std::uint64_t id = message.id;
     CommandCall call{
         std::move(message.cmd), std::move(message.args),

@@ -5,13 +5,29 @@
 //
 // Start at route_bridge_message(). The page half is bridge_scripts.cpp.
 //
-// Messages (both directions are JSON text, never script text):
-//   page -> native  {"id": N, "cmd": "name", "args": {...}}     JSON arguments
-//                   {"id": N, "cmd": "name", "body": "base64"}  raw byte body
+// Messages (page -> native is an id, one space and JSON text; native -> page
+// is JSON text; never script text):
+//   page -> native  N {"cmd": "name", "args": {...}}     JSON arguments
+//                   N {"cmd": "name", "body": "base64"}  raw byte body
 //   native -> page  {"id": N, "ok": true,  "value": <result>}
 //                   {"id": N, "ok": false, "value": <error>}
+//
+// N, the call's id, leads the message in one fixed form: 1 to 2^53 - 1 in
+// decimal without leading zeros, then exactly one space. It is read from
+// those first bytes before anything else, so a message whose JSON is broken,
+// too large or too deep, or that comes from a foreign page, is still answered
+// under its id. Only a message that does not start that way is not answered:
+// the page script always writes the prefix, so none of its calls is lost.
+//
+// The JSON text is read within fixed bounds: at most max_message_size bytes
+// (the whole message, checked before it is read) and max_message_depth levels
+// of arrays and objects (the message's own object is the first). Its
+// arguments are moved out of the parsed document, never copied, so nothing on
+// the way from the page to a command and back walks the page's value by
+// recursion deeper than that.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -31,20 +47,32 @@ inline constexpr std::string_view bridge_channel = "quiltmark";
 // name the program's handler could ever declare.
 inline constexpr std::string_view open_url_command = "shell:open_url";
 
+// Generous for messages of a few hundred bytes, small enough that a page
+// cannot make the reader hold much.
+inline constexpr std::size_t max_message_size = std::size_t{1} << 20;
+// What common JSON readers allow.
+inline constexpr int max_message_depth = 128;
+// The largest id the page's numbers hold exactly (Number.MAX_SAFE_INTEGER).
+inline constexpr std::uint64_t max_call_id = (std::uint64_t{1} << 53) - 1;
+
 struct BridgeMessage {
     std::uint64_t id = 0;
     std::string cmd;
     CommandArgs args;
 };
 
-// A message that could not be read; `id` is set when the message carried one
-// (so the page's call can still be rejected) and 0 otherwise.
+// A message that could not be read; `id` is set when the message carried a
+// readable id (so the page's call can still be rejected) and 0 otherwise.
 struct BridgeMessageError {
     std::uint64_t id = 0;
     std::string text;
 };
 
 std::variant<BridgeMessage, BridgeMessageError> parse_bridge_message(std::string_view text);
+
+// The bridge's JSON reader, within max_message_depth: the document, or the
+// reason it was refused ("the bridge message is not valid JSON: ...").
+std::variant<Json, std::string> read_bridge_json(std::string_view text);
 
 // The reply text for one settled call.
 std::string bridge_reply(std::uint64_t id, bool ok, const Json& value);
@@ -75,11 +103,12 @@ struct BridgeEndpoints {
 };
 
 // Handles one message from a page at `sender_url`: calls from any page not of
-// the app's origin are rejected before anything runs; the link opener's
+// the app's origin are rejected from the id alone, before the JSON is read or
+// anything runs (the same rule in every shell); the link opener's
 // command goes to open_url after the scope check; everything else to the
 // handler, and a name nobody handles is rejected "Command NAME not found".
-// `reply` is called exactly once with the reply text, except for a message so
-// broken it carries no id, which cannot be answered.
+// `reply` is called exactly once with the reply text, except for a message
+// without a readable id, which cannot be answered.
 void route_bridge_message(const BridgeEndpoints& endpoints, std::string_view sender_url,
                           std::string_view text, const std::function<void(std::string)>& reply);
 

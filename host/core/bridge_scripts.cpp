@@ -65,13 +65,15 @@ constexpr std::string_view bridge_js = R"JS((function () {
     return btoa(binary);
   }
 
-  // Bytes travel as a raw body; everything else as JSON arguments.
+  // Bytes travel as a raw body; everything else as JSON arguments. The id
+  // goes ahead of the JSON, so that the native half can answer the call even
+  // when it cannot read the rest.
   function encode(id, cmd, args) {
-    var message = { id: id, cmd: String(cmd) };
+    var message = { cmd: String(cmd) };
     if (args instanceof ArrayBuffer) message.body = base64_of(new Uint8Array(args));
     else if (args instanceof Uint8Array) message.body = base64_of(args);
     else message.args = args === undefined ? {} : args;
-    return JSON.stringify(message);
+    return String(id) + ' ' + JSON.stringify(message);
   }
 
   function invoke(cmd, args) {

@@ -149,10 +149,10 @@ TEST_F(WebView2Page, AnswersNotFoundForAnythingElse) {
 }
 
 TEST_F(WebView2Page, RoutesMessagesFromTheAppsOwnPagesOnly) {
-    const std::string call = R"({"id":7,"cmd":"get_active_window","args":{}})";
+    const std::string call = R"(7 {"cmd":"get_active_window","args":{}})";
     const auto replies = post(L"http://quiltmark.localhost/index.html", call);
     ASSERT_EQ(replies.size(), 1u);
-    EXPECT_EQ(replies[0], Json::parse(R"({"id":7,"ok":true,"value":"Some window"})"));
+    EXPECT_EQ(replies[0], Json::parse(R"(7 {"ok":true,"value":"Some window"})"));
 
     // Another origin, or the same name over https: dropped, nothing runs.
     for (const wchar_t* source :
@@ -185,7 +185,7 @@ TEST_F(WebView2Page, FollowsTheWindowAndClosesWithIt) {
     EXPECT_TRUE(runtime.closed);
     // Events after the close reach nothing.
     EXPECT_TRUE(post(L"http://quiltmark.localhost/index.html",
-                     R"({"id":1,"cmd":"get_active_window","args":{}})")
+                     R"(1 {"cmd":"get_active_window","args":{}})")
                     .empty());
 }
 

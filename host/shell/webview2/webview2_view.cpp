@@ -187,12 +187,13 @@ ComPtr<ICoreWebView2WebResourceResponse> State::respond(std::string_view url) {
 
 HRESULT State::on_message(ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
     if (!args || !web_view_) return E_INVALIDARG;
+    // Microsoft's guidance is to act only on messages from the origin we
+    // expect: route_bridge_message() refuses every other one from its id
+    // alone, as the GTK shell does, so that no page's call is left hanging.
+    // A sender that cannot be read is no origin at all.
     CoString source;
-    if (FAILED(args->get_Source(&source.text)) || !source.text) return S_OK;
-    const std::string sender = to_utf8(source.text);
-    // Microsoft's guidance: act only on messages from the origin we expect.
-    // Anything else is dropped unanswered, so a foreign page learns nothing.
-    if (url_origin(sender) != page_.endpoints.app_origin) return S_OK;
+    const std::string sender =
+        SUCCEEDED(args->get_Source(&source.text)) && source.text ? to_utf8(source.text) : "";
     CoString message;
     if (FAILED(args->TryGetWebMessageAsString(&message.text)) || !message.text) return S_OK;
     route_bridge_message(page_.endpoints, sender, to_utf8(message.text),
