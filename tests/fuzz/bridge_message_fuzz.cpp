@@ -3,14 +3,17 @@
 // page, or one of other origins); the rest is the message text, routed as a
 // shell would. Also the request path -> asset key mapping, the Base64 reader
 // and the origin reader, all on the same bytes. Checked, besides crashes:
-//   - a message is answered at most once, and with valid JSON text naming
-//     the message's id, ok and value;
+//   - a message that starts with a readable id ("N ", N from 1 to 2^53 - 1
+//     without leading zeros) is answered exactly once, any other message
+//     never, and the answer is valid JSON text naming that id, ok and value;
+//   - a page of another origin is answered with the refusal and nothing else;
 //   - a page of another origin reaches neither the handler nor the link
 //     opener, whatever it sends;
 //   - the link opener only ever opens what the scope allows;
 //   - an asset key starts with one "/" and holds no NUL byte;
 //   - Base64 output is 3/4 of the input length, less the padding.
 // Built and run by tests/fuzz/run-fuzzer (see there for long runs).
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -32,6 +35,16 @@ struct FakeWindows final : qm::WindowControl {
     std::string foreground_window_title() override { return "title"; }
     void snap_foreground_window(std::string_view, std::int32_t) override {}
 };
+
+// The id the page script would have written ahead of this text, or 0.
+std::uint64_t readable_id(std::string_view text) {
+    const std::size_t space = text.find(' ');
+    if (space == std::string_view::npos || space == 0 || space > 16 || text[0] == '0') return 0;
+    std::uint64_t id = 0;
+    const auto read = std::from_chars(text.data(), text.data() + space, id);
+    if (read.ec != std::errc() || read.ptr != text.data() + space) return 0;
+    return id <= qm::max_call_id ? id : 0;
+}
 
 constexpr std::string_view senders[] = {"quiltmark://localhost/index.html",
                                         "http://127.0.0.1:8080/", "quiltmark://evil/",
@@ -60,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ++opened;
         return true;
     };
+    const std::uint64_t id = readable_id(text);
     int replies = 0;
     qm::route_bridge_message(endpoints, sender, text, [&](std::string reply) {
         ++replies;
@@ -68,8 +82,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             !parsed.contains("ok") || !parsed.contains("value")) {
             fail("reply is not {id, ok, value} JSON");
         }
+        if (parsed["id"] != id) fail("reply under another id");
+        if (!trusted && (parsed["ok"] != false || parsed["value"] != qm::foreign_origin_text)) {
+            fail("a foreign page got more than the refusal");
+        }
     });
-    if (replies > 1) fail("a message was answered twice");
+    if (replies != (id != 0 ? 1 : 0)) fail("a message with an id not answered exactly once");
     if (!trusted && (handled != 0 || opened != 0)) fail("a foreign page ran a command");
 
     if (const auto key = qm::asset_key_for_path(text)) {

@@ -1,8 +1,8 @@
 // libFuzzer target: the command handler's name matching and argument parsing.
 //
 // One input is a command call: the bytes up to the first newline are the
-// command name; the rest is the argument body, taken as JSON when the JSON
-// reader accepts it and as a raw byte body otherwise. The call goes through
+// command name; the rest is the argument body, taken as JSON when the
+// bridge's JSON reader accepts it and as a raw byte body otherwise. The call goes through
 // dispatch_call() as the shell would send it, and the outcome is checked
 // against what the page must see, so the fuzzer finds wrong answers as well
 // as crashes:
@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "bridge.h"
 #include "command_call.h"
 #include "commands.h"
 #include "recording_window_control.h"
@@ -115,12 +116,12 @@ void check_snap_window(const qm::CommandArgs& args, bool ok, const Json& answer,
     }
 }
 
-// The call's arguments: JSON when the reader accepts the body, raw otherwise.
+// The call's arguments: JSON when the bridge's reader accepts the body (so
+// never nested deeper than a page call can be), raw otherwise.
 qm::CommandArgs parse_args(std::string_view body) {
-    Json json = Json::parse(body, nullptr, /*allow_exceptions=*/false);
-    if (json.is_discarded())
-        return qm::RawBody{std::vector<std::uint8_t>(body.begin(), body.end())};
-    return json;
+    auto read = qm::read_bridge_json(body);
+    if (auto* json = std::get_if<Json>(&read)) return std::move(*json);
+    return qm::RawBody{std::vector<std::uint8_t>(body.begin(), body.end())};
 }
 
 }  // namespace

@@ -168,6 +168,13 @@ void check_bridge(const Json& report) {
         {"echo-bytes", {{"ok", true}, {"value", Json::array({0, 1, 2, 255})}}},
         {"unknown", {{"ok", false}, {"value", "Command Snap_Window not found"}}},
         {"not-serialisable", {{"ok", false}}},
+        {"lone-surrogate",
+         {{"ok", false},
+          {"value", "the bridge message is not valid JSON: parse error at line 1, column 0: "
+                    "syntax error while parsing value - invalid string: surrogate U+D800..U+DBFF "
+                    "must be followed by U+DC00..U+DFFF"}}},
+        {"too-deep", {{"ok", false}, {"value", "the bridge message nests deeper than 128 levels"}}},
+        {"title-after", {{"ok", true}, {"value", "Fake — Title ✓"}}},
         {"asset-escaped", {{"ok", true}, {"value", {200, "text/javascript", true}}}},
         {"asset-root", {{"ok", true}, {"value", {200, "text/html", true}}}},
         {"asset-missing", {{"ok", true}, {"value", {404, "text/plain", false}}}},
@@ -187,7 +194,7 @@ void check_bridge(const Json& report) {
     // Only the two valid snaps reached the window control; the rejected ones
     // never did.
     check_eq(Json(run.windows.calls),
-             Json::array({"title", "title", "snap left-half 6", "snap  6"}),
+             Json::array({"title", "title", "snap left-half 6", "snap  6", "title"}),
              "window control calls");
     check_icon();
     close_windows();

@@ -152,21 +152,53 @@ TEST_F(WebView2Page, RoutesMessagesFromTheAppsOwnPagesOnly) {
     const std::string call = R"(7 {"cmd":"get_active_window","args":{}})";
     const auto replies = post(L"http://quiltmark.localhost/index.html", call);
     ASSERT_EQ(replies.size(), 1u);
-    EXPECT_EQ(replies[0], Json::parse(R"(7 {"ok":true,"value":"Some window"})"));
+    EXPECT_EQ(replies[0], Json::parse(R"({"id":7,"ok":true,"value":"Some window"})"));
 
-    // Another origin, or the same name over https: dropped, nothing runs.
+    // Another origin, or the same name over https: refused, nothing runs.
     for (const wchar_t* source :
          {L"https://quiltmark.localhost/index.html", L"http://evil.example/", L"about:blank"}) {
-        EXPECT_TRUE(post(source, call).empty()) << to_utf8(source);
+        const auto refused = post(source, call);
+        ASSERT_EQ(refused.size(), 1u) << to_utf8(source);
+        EXPECT_EQ(refused[0],
+                  (Json{{"id", 7}, {"ok", false}, {"value", std::string(foreign_origin_text)}}));
     }
     EXPECT_EQ(commands, std::vector<std::string>{"get_active_window"});
+}
+
+// What the page script writes for invoke("snap_window", {action: X}).
+std::string snap_with_action(int id, const std::string& action_json) {
+    return std::to_string(id) + R"( {"cmd":"snap_window","args":{"action":)" + action_json + "}}";
+}
+
+TEST_F(WebView2Page, AnswersMessagesItCannotReadUnderTheirId) {
+    const std::wstring page = L"http://quiltmark.localhost/index.html";
+    const auto lone = post(page, snap_with_action(11, R"("\ud800")"));
+    ASSERT_EQ(lone.size(), 1u);
+    EXPECT_EQ(lone[0]["id"], 11);
+    EXPECT_EQ(lone[0]["ok"], false);
+    EXPECT_TRUE(
+        lone[0]["value"].get<std::string>().starts_with("the bridge message is not valid JSON: "))
+        << lone[0];
+
+    const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+    const auto nested = post(page, snap_with_action(12, deep));
+    ASSERT_EQ(nested.size(), 1u);
+    EXPECT_EQ(nested[0], (Json{{"id", 12},
+                               {"ok", false},
+                               {"value", "the bridge message nests deeper than 128 levels"}}));
+
+    EXPECT_TRUE(commands.empty());
+    // And the page keeps being answered.
+    EXPECT_EQ(post(page, R"(13 {"cmd":"get_active_window"})"),
+              std::vector<Json>{Json::parse(R"({"id":13,"ok":true,"value":"Some window"})")});
 }
 
 TEST_F(WebView2Page, OpensLinksOnlyInsideTheScope) {
     const std::wstring page = L"http://quiltmark.localhost/index.html";
     const auto open = [&](int id, const std::string& url) {
-        const auto replies = post(
-            page, Json{{"id", id}, {"cmd", open_url_command}, {"args", {{"url", url}}}}.dump());
+        const auto replies =
+            post(page, std::to_string(id) + " " +
+                           Json{{"cmd", open_url_command}, {"args", {{"url", url}}}}.dump());
         return replies.size() == 1 ? replies[0] : Json();
     };
     EXPECT_EQ(open(1, "https://example.com/a?b=c")["ok"], true);
@@ -184,9 +216,9 @@ TEST_F(WebView2Page, FollowsTheWindowAndClosesWithIt) {
     view.reset();
     EXPECT_TRUE(runtime.closed);
     // Events after the close reach nothing.
-    EXPECT_TRUE(post(L"http://quiltmark.localhost/index.html",
-                     R"(1 {"cmd":"get_active_window","args":{}})")
-                    .empty());
+    EXPECT_TRUE(
+        post(L"http://quiltmark.localhost/index.html", R"(1 {"cmd":"get_active_window","args":{}})")
+            .empty());
 }
 
 }  // namespace

@@ -34,6 +34,13 @@
   await record('echo-bytes', bridge.invoke('test_echo', new Uint8Array([0, 1, 2, 255])));
   await record('unknown', bridge.invoke('Snap_Window', { action: 'left-half' }));
   await record('not-serialisable', bridge.invoke('test_echo', { big: 1n }));
+  // Text the native reader refuses, and nesting past its limit: each call is
+  // still answered, and the bridge keeps answering after them.
+  await record('lone-surrogate', bridge.invoke('snap_window', { action: '\ud800' }));
+  let deep = [];
+  for (let i = 0; i < 100000; i++) deep = [deep];
+  await record('too-deep', bridge.invoke('snap_window', { action: deep }));
+  await record('title-after', bridge.invoke('get_active_window'));
 
   // The app's own origin serves the packed files: escapes decoded, query
   // and fragment dropped, the root is the document, a missing key is 404.
