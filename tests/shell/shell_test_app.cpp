@@ -170,10 +170,12 @@ void check_bridge(const Json& report) {
         {"not-serialisable", {{"ok", false}}},
         {"lone-surrogate",
          {{"ok", false},
-          {"value", "the bridge message is not valid JSON: parse error at line 1, column 0: "
-                    "syntax error while parsing value - invalid string: surrogate U+D800..U+DBFF "
-                    "must be followed by U+DC00..U+DFFF"}}},
+          {"value",
+           "the bridge message is not valid JSON: parse error at line 1, column 46: "
+           "syntax error while parsing value - invalid string: surrogate U+D800..U+DBFF "
+           "must be followed by U+DC00..U+DFFF"}}},
         {"too-deep", {{"ok", false}, {"value", "the bridge message nests deeper than 128 levels"}}},
+        {"too-deep-to-send", {{"ok", false}}},
         {"title-after", {{"ok", true}, {"value", "Fake — Title ✓"}}},
         {"asset-escaped", {{"ok", true}, {"value", {200, "text/javascript", true}}}},
         {"asset-root", {{"ok", true}, {"value", {200, "text/html", true}}}},

@@ -37,9 +37,14 @@
   // Text the native reader refuses, and nesting past its limit: each call is
   // still answered, and the bridge keeps answering after them.
   await record('lone-surrogate', bridge.invoke('snap_window', { action: '\ud800' }));
-  let deep = [];
-  for (let i = 0; i < 100000; i++) deep = [deep];
-  await record('too-deep', bridge.invoke('snap_window', { action: deep }));
+  const nest = (depth) => {
+    let value = [];
+    for (let i = 0; i < depth; i++) value = [value];
+    return value;
+  };
+  await record('too-deep', bridge.invoke('snap_window', { action: nest(1000) }));
+  // Deeper than the engine's own JSON writer goes: refused in the page.
+  await record('too-deep-to-send', bridge.invoke('snap_window', { action: nest(100000) }));
   await record('title-after', bridge.invoke('get_active_window'));
 
   // The app's own origin serves the packed files: escapes decoded, query
