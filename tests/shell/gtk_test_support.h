@@ -1,7 +1,8 @@
 // What the programs that drive Quiltmark's GTK window from inside share
-// (tests/shell/page_shell_test.cpp, tests/e2e/e2e_app.cpp): PASS/FAIL lines,
-// steps run later from the GTK loop, child programs (xdotool, import, wmctrl)
-// and Quiltmark's own window, found again whenever needed.
+// (tests/shell/page_shell_test.cpp, tests/shell/engine_restart_test.cpp,
+// tests/e2e/e2e_app.cpp): PASS/FAIL lines, steps run later from the GTK loop,
+// child programs (xdotool, import, wmctrl) and Quiltmark's own window, found
+// again whenever needed, and where it stands after a snap.
 #pragma once
 
 #include <gdk/gdkx.h>
@@ -15,6 +16,9 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "commands.h"
+#include "snap_layout.h"
 
 namespace qm::test {
 
@@ -90,6 +94,33 @@ inline void screenshot(const std::string& dir, const std::string& name) {
     const std::string path = dir + "/" + name;
     check(spawn_sync({"import", "-silent", "-window", std::to_string(quiltmark_xid()), path}),
           "screenshot " + path);
+}
+
+// Where the window stands now, frame included, against the region `action`
+// of its monitor's work area as the snap layout computes it.
+inline void check_snapped(const char* action) {
+    GtkWindow* window = quiltmark_window();
+    GdkWindow* gdk =
+        window != nullptr ? gtk_widget_get_window(reinterpret_cast<GtkWidget*>(window)) : nullptr;
+    if (gdk == nullptr) {
+        check(false, "the Quiltmark window is there to be snapped");
+        return;
+    }
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(gdk, &frame);
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(gdk_display_get_monitor_at_window(gdk_window_get_display(gdk), gdk),
+                             &area);
+    const WorkArea work{area.x, area.y, area.x + area.width, area.y + area.height};
+    const auto target = snap_layout(action, work, snap_gap);
+    const SnapRect* rect = target.kind == SnapKind::Place ? &target.rect : nullptr;
+    char text[160];
+    std::snprintf(text, sizeof text, "window frame %d,%d %dx%d, %s %d,%d %dx%d", frame.x, frame.y,
+                  frame.width, frame.height, action, rect ? rect->x : -1, rect ? rect->y : -1,
+                  rect ? rect->width : -1, rect ? rect->height : -1);
+    check(rect != nullptr && frame.x == rect->x && frame.y == rect->y &&
+              frame.width == rect->width && frame.height == rect->height,
+          std::string("the Quiltmark window itself was snapped: ") + text);
 }
 
 }  // namespace qm::test

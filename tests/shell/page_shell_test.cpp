@@ -27,7 +27,6 @@
 #include "commands.h"
 #include "gtk_test_support.h"
 #include "platform.h"
-#include "snap_layout.h"
 #include "startup.h"
 
 namespace {
@@ -101,28 +100,6 @@ void close_all() {
     if (GtkWindow* window = quiltmark_window()) gtk_window_close(window);
 }
 
-// Where the window stands now, frame included, against the left half of the
-// monitor's work area as the snap layout computes it.
-void check_snapped() {
-    GtkWindow* window = quiltmark_window();
-    GdkWindow* gdk = gtk_widget_get_window(reinterpret_cast<GtkWidget*>(window));
-    GdkRectangle frame{};
-    gdk_window_get_frame_extents(gdk, &frame);
-    GdkRectangle area{};
-    gdk_monitor_get_workarea(gdk_display_get_monitor_at_window(gdk_window_get_display(gdk), gdk),
-                             &area);
-    const qm::WorkArea work{area.x, area.y, area.x + area.width, area.y + area.height};
-    const auto target = qm::snap_layout("left-half", work, qm::snap_gap);
-    const qm::SnapRect* rect = target.kind == qm::SnapKind::Place ? &target.rect : nullptr;
-    char text[160];
-    std::snprintf(text, sizeof text, "window frame %d,%d %dx%d, left half %d,%d %dx%d", frame.x,
-                  frame.y, frame.width, frame.height, rect ? rect->x : -1, rect ? rect->y : -1,
-                  rect ? rect->width : -1, rect ? rect->height : -1);
-    check(rect != nullptr && frame.x == rect->x && frame.y == rect->y &&
-              frame.width == rect->width && frame.height == rect->height,
-          std::string("the Quiltmark window itself was snapped: ") + text);
-}
-
 void on_probe(const Json& report) {
     const std::string event = report.value("event", "");
     const Json targets = report.value("targets", Json::object());
@@ -156,7 +133,7 @@ void on_probe(const Json& report) {
         ++steps;
         check(report["text"] == "Snapped — Left Half", "toast reads " + report["text"].dump());
         later(200, [] {
-            check_snapped();
+            qm::test::check_snapped("left-half");
             // Zoom hotkeys are off: the page keeps its size.
             spawn_sync({"xdotool", "key", "ctrl+plus", "ctrl+equal", "ctrl+minus"});
             later(300, [] {

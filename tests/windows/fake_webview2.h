@@ -13,11 +13,14 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "com_callback.h"
+#include "runtime_discovery.h"
 #include "webview2_abi.h"
+#include "win32_shell.h"
 
 // Fakes implement the interfaces' every slot; the destructor is reached
 // through Release only, like any COM object.
@@ -47,18 +50,35 @@ using Object = ComObject<Interface>;
 // What the shell did to the runtime, in order where order matters.
 struct FakeRuntime {
     std::wstring user_data_folder;
-    std::vector<std::string> steps;  // "script", "navigate", "filter", ...
+    // "script", "navigate", "filter", ...; also "controller", "close" and
+    // "reload", so that a recovery shows as the calls it made.
+    std::vector<std::string> steps;
     std::vector<std::wstring> scripts;
     std::wstring navigated;
     std::wstring filter;
     BOOL web_messages = -1;
     BOOL zoom_control = -1;
     BOOL visible = -1;
+    std::vector<BOOL> visibility;  // every put_IsVisible, in order
     RECT bounds{-1, -1, -1, -1};
     bool closed = false;
     std::vector<std::wstring> posted;
     ComPtr<ICoreWebView2WebResourceRequestedEventHandler> resource_handler;
     ComPtr<ICoreWebView2WebMessageReceivedEventHandler> message_handler;
+    ComPtr<ICoreWebView2ProcessFailedEventHandler> process_failed_handler;
+    ICoreWebView2* web_view = nullptr;  // the latest one handed out (not owned)
+};
+
+struct ProcessFailedArgs final : Object<ICoreWebView2ProcessFailedEventArgs> {
+    explicit ProcessFailedArgs(ProcessFailedKind kind)
+        : ComObject(iid_process_failed_event_args), kind_(kind) {}
+    HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(ProcessFailedKind* kind) override {
+        *kind = kind_;
+        return S_OK;
+    }
+
+  private:
+    ProcessFailedKind kind_;
 };
 
 struct Response final : Object<ICoreWebView2WebResourceResponse> {
@@ -70,7 +90,8 @@ struct Response final : Object<ICoreWebView2WebResourceResponse> {
 };
 
 struct Request final : Object<ICoreWebView2WebResourceRequest> {
-    explicit Request(std::wstring uri) : ComObject(iid_web_resource_request), uri_(std::move(uri)) {}
+    explicit Request(std::wstring uri)
+        : ComObject(iid_web_resource_request), uri_(std::move(uri)) {}
     HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
         *uri = co_string(uri_);
         return S_OK;
@@ -187,7 +208,14 @@ struct WebView final : Object<ICoreWebView2> {
     QM_UNUSED_SLOT(add_PermissionRequested, ICoreWebView2PermissionRequestedEventHandler*,
                    EventToken*)
     QM_UNUSED_SLOT(remove_PermissionRequested, EventToken)
-    QM_UNUSED_SLOT(add_ProcessFailed, ICoreWebView2ProcessFailedEventHandler*, EventToken*)
+    HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
+                                                EventToken* token) override {
+        runtime_.steps.push_back("process-failed");
+        runtime_.process_failed_handler =
+            ComPtr<ICoreWebView2ProcessFailedEventHandler>::retain(handler);
+        token->value = 3;
+        return S_OK;
+    }
     QM_UNUSED_SLOT(remove_ProcessFailed, EventToken)
     HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
         LPCWSTR script,
@@ -199,7 +227,10 @@ struct WebView final : Object<ICoreWebView2> {
     QM_UNUSED_SLOT(RemoveScriptToExecuteOnDocumentCreated, LPCWSTR)
     QM_UNUSED_SLOT(ExecuteScript, LPCWSTR, ICoreWebView2ExecuteScriptCompletedHandler*)
     QM_UNUSED_SLOT(CapturePreview, int, IStream*, ICoreWebView2CapturePreviewCompletedHandler*)
-    QM_UNUSED_SLOT(Reload)
+    HRESULT STDMETHODCALLTYPE Reload() override {
+        runtime_.steps.push_back("reload");
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override {
         runtime_.posted.emplace_back(json);
         return S_OK;
@@ -263,6 +294,7 @@ struct Controller final : Object<ICoreWebView2Controller> {
     QM_UNUSED_SLOT(get_IsVisible, BOOL*)
     HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) override {
         runtime_.visible = visible;
+        runtime_.visibility.push_back(visible);
         return S_OK;
     }
     QM_UNUSED_SLOT(get_Bounds, RECT*)
@@ -290,11 +322,13 @@ struct Controller final : Object<ICoreWebView2Controller> {
     QM_UNUSED_SLOT(put_ParentWindow, HWND)
     HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override { return S_OK; }
     HRESULT STDMETHODCALLTYPE Close() override {
+        runtime_.steps.push_back("close");
         runtime_.closed = true;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** web_view) override {
         *web_view = new WebView(runtime_);
+        runtime_.web_view = *web_view;
         return S_OK;
     }
 
@@ -306,6 +340,7 @@ struct Environment final : Object<ICoreWebView2Environment> {
     explicit Environment(FakeRuntime& runtime) : ComObject(iid_environment), runtime_(runtime) {}
     HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
         HWND, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
+        runtime_.steps.push_back("controller");
         auto* controller = new Controller(runtime_);
         handler->Invoke(S_OK, controller);
         controller->Release();
@@ -333,6 +368,36 @@ struct Environment final : Object<ICoreWebView2Environment> {
 };
 
 #undef QM_UNUSED_SLOT
+
+// The runtime the entries below create environments of.
+inline FakeRuntime* runtime_in_use = nullptr;
+
+// The way into the stand-in runtime; it answers at once where the real one
+// answers later from the message loop.
+inline HRESULT start_environment(
+    const EnvironmentEntry&, const wchar_t* user_data_folder,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+    runtime_in_use->user_data_folder = user_data_folder ? user_data_folder : L"";
+    auto* environment = new Environment(*runtime_in_use);
+    handler->Invoke(S_OK, environment);
+    environment->Release();
+    return S_OK;
+}
+
+inline std::optional<EnvironmentEntry> entry() {
+    return EnvironmentEntry{EnvironmentEntry::Kind::loader, nullptr, &start_environment, nullptr};
+}
+
+// Runs the tasks posted to this thread (post_to_loop with no window), as the
+// shell's loop would after the callback that posted them has returned.
+inline void run_posted_tasks() {
+    MSG message{};
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (run_if_loop_task(message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
 
 }  // namespace qm::wv2::fake
 

@@ -28,6 +28,7 @@ class SeamWebView final : public qm::wv2::WebView {
     }
     void focus() override {}
     void parent_moved() override {}
+    void set_visible(bool visible) override { ShowWindow(child_, visible ? SW_SHOW : SW_HIDE); }
 
   private:
     HWND child_;

@@ -37,7 +37,10 @@ TEST(WebView2Abi, MethodsTheShellCallsSitInTheirPublishedSlots) {
     EXPECT_EQ(slot_of(&ICoreWebView2Settings::put_IsZoomControlEnabled), 18);
     EXPECT_EQ(slot_of(&ICoreWebView2::get_Settings), 3);
     EXPECT_EQ(slot_of(&ICoreWebView2::Navigate), 5);
+    EXPECT_EQ(slot_of(&ICoreWebView2::add_ProcessFailed), 25);
+    EXPECT_EQ(slot_of(&ICoreWebView2::remove_ProcessFailed), 26);
     EXPECT_EQ(slot_of(&ICoreWebView2::AddScriptToExecuteOnDocumentCreated), 27);
+    EXPECT_EQ(slot_of(&ICoreWebView2::Reload), 31);
     EXPECT_EQ(slot_of(&ICoreWebView2::PostWebMessageAsJson), 32);
     EXPECT_EQ(slot_of(&ICoreWebView2::add_WebMessageReceived), 34);
     EXPECT_EQ(slot_of(&ICoreWebView2::add_WebResourceRequested), 55);
@@ -48,7 +51,26 @@ TEST(WebView2Abi, MethodsTheShellCallsSitInTheirPublishedSlots) {
     EXPECT_EQ(slot_of(&ICoreWebView2WebMessageReceivedEventArgs::get_Source), 3);
     EXPECT_EQ(slot_of(&ICoreWebView2WebMessageReceivedEventArgs::TryGetWebMessageAsString), 5);
     EXPECT_EQ(slot_of(&ICoreWebView2WebMessageReceivedEventHandler::Invoke), 3);
+    EXPECT_EQ(slot_of(&ICoreWebView2ProcessFailedEventArgs::get_ProcessFailedKind), 3);
+    EXPECT_EQ(slot_of(&ICoreWebView2ProcessFailedEventHandler::Invoke), 3);
     EXPECT_EQ(slot_of(&ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler::Invoke), 3);
+    static_assert(sizeof(ProcessFailedKind) == 4);
+}
+
+TEST(WebView2Abi, ProcessFailedIidsAreThePublishedOnes) {
+    // {79E0AEA4-990B-42D9-AA1D-0FCC2E5BC7F1}, {8155A9A4-1474-4A86-8CAE-151B0FA6B8CA}
+    const struct {
+        const IID& iid;
+        const wchar_t* text;
+    } cases[] = {
+        {iid_process_failed_handler, L"{79E0AEA4-990B-42D9-AA1D-0FCC2E5BC7F1}"},
+        {iid_process_failed_event_args, L"{8155A9A4-1474-4A86-8CAE-151B0FA6B8CA}"},
+    };
+    for (const auto& c : cases) {
+        IID parsed{};
+        ASSERT_EQ(IIDFromString(c.text, &parsed), S_OK);
+        EXPECT_TRUE(IsEqualIID(parsed, c.iid)) << c.text;
+    }
 }
 
 TEST(ComCallback, AnswersItsOwnInterfaceAndFreesItselfOnLastRelease) {

@@ -1,7 +1,9 @@
 // The WebView2 web view against a stand-in runtime (fake_webview2.h): what
 // the shell sets up before the page loads, how it serves the packed page
-// under the app's origin, and how it answers page messages. The real runtime
-// cannot run under Wine; these are the same calls it would receive.
+// under the app's origin, how it answers page messages, how it brings the
+// page back when a runtime process fails, and that the missing-runtime
+// dialog waits for the message loop. The real runtime cannot run under Wine;
+// these are the same calls it would receive.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,6 +14,7 @@
 #include "app_config.h"
 #include "asset_store.h"
 #include "bridge.h"
+#include "engine_restarts.h"
 #include "fake_webview2.h"
 #include "webview2_view.h"
 #include "wide_text.h"
@@ -19,28 +22,41 @@
 namespace qm::wv2 {
 namespace {
 
-fake::FakeRuntime* runtime_in_use = nullptr;
+// What the page's user would see, in order: the dialog, the failures.
+std::vector<std::string> events;
 
-// The way into the stand-in runtime; it answers at once where the real one
-// answers later from the message loop.
-HRESULT start_fake(const EnvironmentEntry&, const wchar_t* user_data_folder,
-                   ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
-    runtime_in_use->user_data_folder = user_data_folder ? user_data_folder : L"";
-    auto* environment = new fake::Environment(*runtime_in_use);
-    handler->Invoke(S_OK, environment);
-    environment->Release();
+void record_dialog(HWND) {
+    events.emplace_back("dialog");
+}
+
+// A runtime whose environment creation fails as the loader's does when it
+// finds no runtime: through the completion handler.
+HRESULT start_without_runtime(const EnvironmentEntry&, const wchar_t*,
+                              ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+    handler->Invoke(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), nullptr);
     return S_OK;
 }
 
-std::optional<EnvironmentEntry> fake_entry() {
-    return EnvironmentEntry{EnvironmentEntry::Kind::loader, nullptr, &start_fake, nullptr};
+std::optional<EnvironmentEntry> entry_without_runtime() {
+    return EnvironmentEntry{EnvironmentEntry::Kind::loader, nullptr, &start_without_runtime,
+                            nullptr};
 }
 
 class WebView2Page : public ::testing::Test {
   protected:
     void SetUp() override {
-        runtime_in_use = &runtime;
+        events.clear();
         context = std::make_unique<AppContext>(build_context(packed_assets()));
+        open_view();
+    }
+    void TearDown() override { fake::run_posted_tasks(); }
+
+    // A new web view on a new stand-in runtime.
+    void open_view() {
+        view.reset();
+        runtime = fake::FakeRuntime{};
+        fake::runtime_in_use = &runtime;
+        failures.clear();
         shell::ShellPlan plan;
         plan.handler = [this](CommandCall& call) {
             commands.push_back(call.name);
@@ -54,9 +70,11 @@ class WebView2Page : public ::testing::Test {
         }};
         const PageSetup page{context.get(), &context->config.windows.front(),
                              page_endpoints(plan, *context)};
-        auto made = webview2_factory_with(&fake_entry)(
-            nullptr, page,
-            [this](shell::ShellError error) { failures.push_back(error.description); });
+        auto made = webview2_factory_with(&fake::entry, &record_dialog)(
+            nullptr, page, [this](shell::ShellError error) {
+                events.push_back("fail: " + error.description);
+                failures.push_back(error.description);
+            });
         ASSERT_TRUE(std::holds_alternative<std::unique_ptr<WebView>>(made));
         view = std::move(std::get<std::unique_ptr<WebView>>(made));
         ASSERT_TRUE(runtime.resource_handler && runtime.message_handler);
@@ -80,6 +98,13 @@ class WebView2Page : public ::testing::Test {
     }
 
     // The replies the page received for this one message.
+    // The runtime reports a failed process of `kind` for the current web view.
+    void process_failed(ProcessFailedKind kind) {
+        auto* args = new fake::ProcessFailedArgs(kind);
+        EXPECT_EQ(runtime.process_failed_handler->Invoke(runtime.web_view, args), S_OK);
+        args->Release();
+    }
+
     std::vector<Json> post(const std::wstring& source, const std::string& message) {
         const std::size_t before = runtime.posted.size();
         auto* args = new fake::MessageArgs(source, to_wide(message));
@@ -104,8 +129,8 @@ TEST_F(WebView2Page, InjectsBothScriptsBeforeLoadingTheAppsPage) {
     ASSERT_EQ(runtime.scripts.size(), 2u);
     EXPECT_EQ(to_utf8(runtime.scripts[0]), context->scripts.bridge);
     EXPECT_EQ(to_utf8(runtime.scripts[1]), context->scripts.link_opener);
-    const std::vector<std::string> order = {"script", "script",   "resources",
-                                            "filter", "messages", "navigate"};
+    const std::vector<std::string> order = {"controller", "script",   "script",         "resources",
+                                            "filter",     "messages", "process-failed", "navigate"};
     EXPECT_EQ(runtime.steps, order);
     EXPECT_EQ(runtime.navigated, L"http://quiltmark.localhost/index.html");
     EXPECT_EQ(runtime.filter, L"http://quiltmark.localhost/*");
@@ -219,6 +244,111 @@ TEST_F(WebView2Page, FollowsTheWindowAndClosesWithIt) {
     EXPECT_TRUE(
         post(L"http://quiltmark.localhost/index.html", R"(1 {"cmd":"get_active_window","args":{}})")
             .empty());
+}
+
+// The page made again from a new environment: what set-up does at start.
+const std::vector<std::string> page_set_up = {"controller",     "script",  "script",
+                                              "resources",      "filter",  "messages",
+                                              "process-failed", "navigate"};
+
+TEST_F(WebView2Page, BringsThePageBackAsTheFailedProcessNeeds) {
+    std::vector<std::string> recreated = {"close"};
+    recreated.insert(recreated.end(), page_set_up.begin(), page_set_up.end());
+    const struct {
+        ProcessFailedKind kind;
+        std::vector<std::string> in_callback;  // calls made while the event is delivered
+        std::vector<std::string> from_loop;    // and after it, from the message loop
+    } cases[] = {
+        {ProcessFailedKind::browser_process_exited, {}, recreated},
+        {ProcessFailedKind::render_process_exited, {"reload"}, {}},
+        {ProcessFailedKind::render_process_unresponsive, {"reload"}, {}},
+        {ProcessFailedKind::frame_render_process_exited, {}, {}},
+        {ProcessFailedKind::utility_process_exited, {}, {}},
+        {ProcessFailedKind::sandbox_helper_process_exited, {}, {}},
+        {ProcessFailedKind::gpu_process_exited, {}, {}},
+        {ProcessFailedKind::ppapi_plugin_process_exited, {}, {}},
+        {ProcessFailedKind::ppapi_broker_process_exited, {}, {}},
+        {ProcessFailedKind::unknown_process_exited, {}, {}},
+        {static_cast<ProcessFailedKind>(77), {}, {}},
+    };
+    for (const auto& c : cases) {
+        const int kind = static_cast<int>(c.kind);
+        open_view();
+        view->set_bounds(RECT{0, 0, 640, 480});
+        const std::wstring folder = runtime.user_data_folder;
+        runtime.steps.clear();
+        process_failed(c.kind);
+        EXPECT_EQ(runtime.steps, c.in_callback) << "kind " << kind;
+        runtime.steps.clear();
+        fake::run_posted_tasks();
+        EXPECT_EQ(runtime.steps, c.from_loop) << "kind " << kind;
+        EXPECT_TRUE(failures.empty()) << "kind " << kind;
+        // The new web view has the old one's profile, place and visibility.
+        EXPECT_EQ(runtime.user_data_folder, folder) << "kind " << kind;
+        EXPECT_EQ(runtime.bounds.right, 640) << "kind " << kind;
+        EXPECT_EQ(runtime.visible, TRUE) << "kind " << kind;
+    }
+}
+
+TEST_F(WebView2Page, AfterARecreationTheNewPageWorksAndTheOldOneIsDeaf) {
+    ICoreWebView2* old_view = runtime.web_view;
+    process_failed(ProcessFailedKind::browser_process_exited);
+    fake::run_posted_tasks();
+    ASSERT_NE(runtime.web_view, old_view);
+    const auto replies = post(L"http://quiltmark.localhost/index.html",
+                              R"({"id":3,"cmd":"get_active_window","args":{}})");
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0]["value"], "Some window");
+    // A late report about the replaced web view changes nothing.
+    runtime.steps.clear();
+    auto* args = new fake::ProcessFailedArgs(ProcessFailedKind::render_process_exited);
+    EXPECT_EQ(runtime.process_failed_handler->Invoke(old_view, args), S_OK);
+    args->Release();
+    EXPECT_TRUE(runtime.steps.empty());
+}
+
+TEST_F(WebView2Page, GivesUpOnTheThirdEndWithinTheWindow) {
+    process_failed(ProcessFailedKind::render_process_exited);
+    process_failed(ProcessFailedKind::browser_process_exited);
+    fake::run_posted_tasks();
+    EXPECT_TRUE(failures.empty());
+    // The helpers' ends do not count towards giving up.
+    process_failed(ProcessFailedKind::gpu_process_exited);
+    EXPECT_TRUE(failures.empty());
+    runtime.steps.clear();
+    process_failed(ProcessFailedKind::render_process_unresponsive);
+    fake::run_posted_tasks();
+    EXPECT_TRUE(runtime.steps.empty()) << "no reload after giving up";
+    ASSERT_FALSE(failures.empty());
+    EXPECT_EQ(failures.front(), engine_gave_up_text);
+}
+
+TEST_F(WebView2Page, HidesTheWebViewOnlyWhenToldAndRemembersItForANewController) {
+    view->set_visible(false);
+    view->set_visible(false);  // no change, no call
+    EXPECT_EQ(runtime.visibility, (std::vector<BOOL>{TRUE, FALSE}));
+    // Made again while hidden: the new controller starts hidden too.
+    process_failed(ProcessFailedKind::browser_process_exited);
+    fake::run_posted_tasks();
+    view->set_visible(true);
+    EXPECT_EQ(runtime.visibility, (std::vector<BOOL>{TRUE, FALSE, FALSE, TRUE}));
+}
+
+TEST(WebView2MissingRuntime, TheDialogComesFromTheLoopAfterTheCompletionHandler) {
+    events.clear();
+    const auto context = build_context(packed_assets());
+    const PageSetup page{&context, &context.config.windows.front(),
+                         page_endpoints(shell::ShellPlan{}, context)};
+    auto made = webview2_factory_with(&entry_without_runtime, &record_dialog)(
+        nullptr, page,
+        [](shell::ShellError error) { events.push_back("fail: " + error.description); });
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<WebView>>(made));
+    // The handler has been called and has returned: nothing shown yet.
+    EXPECT_TRUE(events.empty());
+    fake::run_posted_tasks();
+    EXPECT_EQ(events,
+              (std::vector<std::string>{
+                  "dialog", "fail: failed to create the WebView2 environment: 0x80070002"}));
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "com_callback.h"
@@ -219,17 +221,30 @@ TEST(AppRequestPath, TakesThePathOfTheAppsOwnOriginOnly) {
     for (const auto& [url, path] : cases) EXPECT_EQ(app_request_path(url), path) << url;
 }
 
-// The per-user EdgeUpdate client key of the runtime, written for one test and
-// removed afterwards (the test prefix has no runtime of its own).
+// The EdgeUpdate client keys of the runtime, per user and machine-wide (in
+// the 32-bit registry view, as the installer writes it), written for one
+// test and removed afterwards (the test prefix has no runtime of its own).
 class RuntimeKey : public ::testing::Test {
   protected:
-    static constexpr wchar_t path[] =
-        L"Software\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
-    void SetUp() override { RegDeleteTreeW(HKEY_CURRENT_USER, path); }
-    void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, path); }
-    static void set(const wchar_t* name, const std::wstring& value) {
+    static constexpr wchar_t clients[] = L"Software\\Microsoft\\EdgeUpdate\\Clients";
+    static constexpr wchar_t client[] = L"{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+    void SetUp() override { remove_keys(); }
+    void TearDown() override { remove_keys(); }
+    static void remove_keys() {
+        for (const auto& [root, view] : {std::pair{HKEY_CURRENT_USER, REGSAM{0}},
+                                         std::pair{HKEY_LOCAL_MACHINE, REGSAM{KEY_WOW64_32KEY}}}) {
+            HKEY parent = nullptr;
+            if (RegOpenKeyExW(root, clients, 0, KEY_ALL_ACCESS | view, &parent) != ERROR_SUCCESS)
+                continue;
+            RegDeleteTreeW(parent, client);
+            RegCloseKey(parent);
+        }
+    }
+    static void set(const wchar_t* name, const std::wstring& value, HKEY root = HKEY_CURRENT_USER) {
+        const REGSAM view = root == HKEY_LOCAL_MACHINE ? KEY_WOW64_32KEY : 0;
+        const std::wstring path = std::wstring(clients) + L"\\" + client;
         HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+        ASSERT_EQ(RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE | view, nullptr,
                                   &key, nullptr),
                   ERROR_SUCCESS);
         RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
@@ -239,23 +254,25 @@ class RuntimeKey : public ::testing::Test {
 };
 
 TEST_F(RuntimeKey, NoKeyMeansNoRuntime) {
-    EXPECT_FALSE(find_installed_runtime().has_value());
+    EXPECT_TRUE(registered_runtimes().empty());
     EXPECT_FALSE(find_environment_entry().has_value());
 }
 
 TEST_F(RuntimeKey, AnUninstalledVersionIsNoRuntime) {
     for (const wchar_t* pv : {L"", L"0.0.0.0"}) {
         set(L"pv", pv);
-        EXPECT_FALSE(find_installed_runtime().has_value());
+        EXPECT_TRUE(registered_runtimes().empty());
     }
 }
 
 TEST_F(RuntimeKey, APerUserInstallIsFoundWithItsFolder) {
     set(L"pv", L"120.0.2210.91");
     set(L"location", L"C:\\Users\\me\\AppData\\Local\\Microsoft\\EdgeWebView\\Application");
-    const auto runtime = find_installed_runtime();
-    ASSERT_TRUE(runtime.has_value());
+    const auto runtimes = registered_runtimes();
+    ASSERT_EQ(runtimes.size(), 1u);
+    const auto* runtime = &runtimes[0];
     EXPECT_EQ(runtime->version, L"120.0.2210.91");
+    EXPECT_TRUE(runtime->per_user);
     EXPECT_EQ(embedded_browser_dll_path(*runtime),
               L"C:\\Users\\me\\AppData\\Local\\Microsoft\\EdgeWebView\\Application\\"
               L"120.0.2210.91\\EBWebView\\x64\\EmbeddedBrowserWebView.dll");
@@ -265,9 +282,9 @@ TEST_F(RuntimeKey, APerUserInstallIsFoundWithItsFolder) {
 
 TEST_F(RuntimeKey, WithoutLocationTheInstallersDefaultFolderOfItsScope) {
     set(L"pv", L"121.0.0.1");
-    const auto runtime = find_installed_runtime();
-    ASSERT_TRUE(runtime.has_value());
-    const std::wstring dll = embedded_browser_dll_path(*runtime);
+    const auto runtimes = registered_runtimes();
+    ASSERT_EQ(runtimes.size(), 1u);
+    const std::wstring dll = embedded_browser_dll_path(runtimes[0]);
     const std::wstring tail =
         L"\\Microsoft\\EdgeWebView\\Application\\121.0.0.1\\EBWebView\\x64\\EmbeddedBrowserWebView."
         L"dll";
@@ -348,6 +365,91 @@ TEST_F(RuntimeDll, TheLoaderBesideTheExecutableComesFirst) {
     // The loader's own answer when it finds no runtime comes back as it is.
     EXPECT_EQ(start_and_wait(*entry, L"C:\\elsewhere", &started), E_PENDING);
     EXPECT_EQ(started, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+}
+
+TEST(RuntimeVersion, ParsesFourNumbersAndComparesWithTheMinimum) {
+    const struct {
+        const wchar_t* pv;
+        std::optional<RuntimeVersion> parsed;
+        bool supported;
+    } cases[] = {
+        {L"120.0.2210.91", RuntimeVersion{120, 0, 2210, 91}, true},
+        {L"86.0.622.38", RuntimeVersion{86, 0, 622, 38}, true},  // the minimum itself
+        {L"86.0.622.37", RuntimeVersion{86, 0, 622, 37}, false},
+        {L"86.0.616.99", RuntimeVersion{86, 0, 616, 99}, false},
+        {L"85.9.9999.9999", RuntimeVersion{85, 9, 9999, 9999}, false},
+        {L"100.0.0.0", RuntimeVersion{100, 0, 0, 0}, true},  // compared as numbers, not text
+        {L"999999999.0.0.0", RuntimeVersion{999999999, 0, 0, 0}, true},
+        {L"1000000000.0.0.0", std::nullopt, false},  // ten digits
+        {L"120.0.2210", std::nullopt, false},
+        {L"120.0.2210.91.1", std::nullopt, false},
+        {L"120..2210.91", std::nullopt, false},
+        {L"120.0.2210.", std::nullopt, false},
+        {L"v120.0.2210.91", std::nullopt, false},
+        {L"120.0.2210.91 ", std::nullopt, false},
+        {L"", std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(parse_runtime_version(c.pv), c.parsed) << to_utf8(c.pv);
+        EXPECT_EQ(is_supported_version(c.pv), c.supported) << to_utf8(c.pv);
+    }
+}
+
+// Each way a machine can have (or not have) the runtime registered, and the
+// DLL the shell then enters through. The loader is not beside the tests, so
+// these go straight to the registrations.
+TEST_F(RuntimeDll, PicksTheFirstUsableRegistration) {
+    const std::wstring machine = temp_folder() + L"\\machine";
+    const std::wstring user = temp_folder() + L"\\user";
+    const std::wstring dll_folder =
+        std::wstring(L"\\EBWebView\\") + std::wstring(runtime_architecture_folder());
+    struct Registration {
+        const wchar_t* pv;
+        bool files;  // the DLL is where the registration says
+    };
+    const struct {
+        const char* what;
+        std::optional<Registration> machine_wide, per_user;
+        const std::wstring* chosen;  // the folder the entry comes from, or none
+    } cases[] = {
+        {"machine-wide only", Registration{L"121.0.0.1", true}, std::nullopt, &machine},
+        {"per-user only", std::nullopt, Registration{L"121.0.0.1", true}, &user},
+        {"both: machine-wide first", Registration{L"121.0.0.1", true},
+         Registration{L"122.0.0.1", true}, &machine},
+        {"machine-wide entry with its files gone", Registration{L"121.0.0.1", false},
+         Registration{L"121.0.0.1", true}, &user},
+        {"machine-wide too old", Registration{L"85.0.564.40", true},
+         Registration{L"121.0.0.1", true}, &user},
+        {"too old everywhere", Registration{L"85.0.564.40", true}, std::nullopt, nullptr},
+        {"files gone everywhere", Registration{L"121.0.0.1", false},
+         Registration{L"121.0.0.1", false}, nullptr},
+        {"none", std::nullopt, std::nullopt, nullptr},
+    };
+    for (const auto& c : cases) {
+        remove_keys();
+        for (const std::wstring& file : copied) DeleteFileW(file.c_str());
+        copied.clear();
+        for (const auto& [registration, root, folder] :
+             {std::tuple{c.machine_wide, HKEY_LOCAL_MACHINE, &machine},
+              std::tuple{c.per_user, HKEY_CURRENT_USER, &user}}) {
+            if (!registration) continue;
+            set(L"pv", registration->pv, root);
+            set(L"location", *folder, root);
+            if (registration->files)
+                copy_fake_to(*folder + L"\\" + registration->pv + dll_folder,
+                             L"EmbeddedBrowserWebView.dll");
+        }
+        entry = find_environment_entry();
+        ASSERT_EQ(entry.has_value(), c.chosen != nullptr) << c.what;
+        if (!entry) continue;
+        EXPECT_EQ(entry->kind, EnvironmentEntry::Kind::installed_runtime) << c.what;
+        wchar_t loaded[MAX_PATH] = {};
+        GetModuleFileNameW(entry->module, loaded, MAX_PATH);
+        EXPECT_EQ(std::wstring(loaded).rfind(*c.chosen + L"\\", 0), 0u)
+            << c.what << ": " << to_utf8(loaded);
+        FreeLibrary(entry->module);
+        entry.reset();
+    }
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "app_config.h"
 #include "asset_store.h"
 #include "bridge.h"
+#include "engine_restarts.h"
 #include "gtk_link_opener.h"
 #include "shell.h"
 
@@ -74,6 +77,8 @@ class GtkShellWindow final : public Window {
   private:
     static void on_destroy(GtkWidget* widget, gpointer self);
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    static void on_web_process_terminated(WebKitWebView* view,
+                                          WebKitWebProcessTerminationReason reason, gpointer self);
     std::string sender_url() const;
     static gboolean on_message(WebKitUserContentManager* manager, JSCValue* value,
                                WebKitScriptMessageReply* reply, gpointer self);
@@ -85,6 +90,7 @@ class GtkShellWindow final : public Window {
     GtkWidget* window_ = nullptr;
     WebKitWebView* view_ = nullptr;
     std::string committed_uri_;  // the address of the document the view shows
+    std::string start_url_;      // the app's page, loaded again after a web process end
 };
 
 class GtkApp final : public Application {
@@ -111,6 +117,10 @@ class GtkApp final : public Application {
     void window_closed() {
         if (--open_windows_ == 0) g_main_loop_quit(loop_);
     }
+    // A web process ended: true when its page may be loaded again; otherwise
+    // the loop ends and run_shell() reports the error.
+    bool web_engine_ended();
+    const std::optional<ShellError>& failure() const { return failure_; }
     const BridgeEndpoints& endpoints() const { return endpoints_; }
 
   private:
@@ -125,6 +135,8 @@ class GtkApp final : public Application {
     GObjectPtr<WebKitWebContext> web_context_;
     std::vector<std::unique_ptr<GtkShellWindow>> windows_;
     int open_windows_ = 0;
+    EngineRestarts engine_restarts_;
+    std::optional<ShellError> failure_;
 };
 
 // --- windows ---------------------------------------------------------------
@@ -250,8 +262,10 @@ void GtkShellWindow::create(const WindowConfig& config, WebKitWebContext* contex
     gtk_container_add(as<GtkContainer>(window_), as<GtkWidget>(view_));
     g_signal_connect(window_, "destroy", as_callback(&GtkShellWindow::on_destroy), this);
     g_signal_connect(view_, "load-changed", as_callback(&GtkShellWindow::on_load_changed), this);
-    const std::string url = std::string(app_origin) + "/" + config.url;
-    webkit_web_view_load_uri(view_, url.c_str());
+    g_signal_connect(view_, "web-process-terminated",
+                     as_callback(&GtkShellWindow::on_web_process_terminated), this);
+    start_url_ = std::string(app_origin) + "/" + config.url;
+    webkit_web_view_load_uri(view_, start_url_.c_str());
     if (config.visible) {
         gtk_widget_show_all(window_);
     } else {
@@ -274,6 +288,18 @@ void GtkShellWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event,
     if (event != WEBKIT_LOAD_COMMITTED) return;
     const char* uri = webkit_web_view_get_uri(view);
     static_cast<GtkShellWindow*>(raw)->committed_uri_ = uri != nullptr ? uri : "";
+}
+
+// The web process is gone (crashed, killed, out of memory): the view keeps
+// its last frame but takes no input and runs no script, so the panel would
+// sit there dead. Loading the app's page again starts a new web process, and
+// with it the bridge and the page's polling. Whatever the page had navigated
+// to, it is the app's own page that comes back.
+void GtkShellWindow::on_web_process_terminated(WebKitWebView* view,
+                                               WebKitWebProcessTerminationReason, gpointer raw) {
+    auto* self = static_cast<GtkShellWindow*>(raw);
+    if (self->view_ != view || !self->app_.web_engine_ended()) return;
+    webkit_web_view_load_uri(view, self->start_url_.c_str());
 }
 
 // WebKitGTK does not say which document posted a message, so the sender is
@@ -380,6 +406,16 @@ void GtkApp::prepare_web_context() {
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, app_scheme);
 }
 
+bool GtkApp::web_engine_ended() {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    if (engine_restarts_.allow_restart(
+            std::chrono::duration_cast<std::chrono::milliseconds>(now).count()))
+        return true;
+    if (!failure_) failure_ = ShellError{std::string(engine_gave_up_text)};
+    g_main_loop_quit(loop_);
+    return false;
+}
+
 void GtkApp::create_windows() {
     for (const WindowConfig& config : context_.config.windows) {
         if (!config.create) continue;
@@ -452,7 +488,7 @@ std::optional<ShellError> run_shell(ShellPlan plan, AppContext context) {
     app.create_windows();
     app.run_setup();
     app.run_loop();
-    return std::nullopt;
+    return app.failure();
 }
 
 }  // namespace qm::shell

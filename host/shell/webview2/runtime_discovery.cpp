@@ -101,11 +101,15 @@ std::optional<EnvironmentEntry> loader_entry() {
                     EnvironmentEntry::Kind::loader, &start_with_loader);
 }
 
+// The first registration that is new enough and whose DLL loads.
 std::optional<EnvironmentEntry> installed_runtime_entry() {
-    const auto runtime = find_installed_runtime();
-    if (!runtime) return std::nullopt;
-    return entry_in(embedded_browser_dll_path(*runtime), internal_create_export,
-                    EnvironmentEntry::Kind::installed_runtime, &start_with_runtime);
+    for (const InstalledRuntime& runtime : registered_runtimes()) {
+        if (!is_supported_version(runtime.version)) continue;
+        if (auto entry = entry_in(embedded_browser_dll_path(runtime), internal_create_export,
+                                  EnvironmentEntry::Kind::installed_runtime, &start_with_runtime))
+            return entry;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -114,9 +118,46 @@ bool is_installed_version(const std::wstring& pv) {
     return !pv.empty() && pv != L"0.0.0.0";
 }
 
-std::optional<InstalledRuntime> find_installed_runtime() {
-    if (auto machine = runtime_under(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY)) return machine;
-    return runtime_under(HKEY_CURRENT_USER, 0);
+std::optional<RuntimeVersion> parse_runtime_version(std::wstring_view text) {
+    RuntimeVersion version{};
+    std::size_t part = 0;
+    std::size_t digits = 0;
+    for (const wchar_t c : text) {
+        if (c == L'.') {
+            if (digits == 0 || ++part == version.size()) return std::nullopt;
+            digits = 0;
+        } else if (c >= L'0' && c <= L'9' && digits < 9) {
+            version[part] = version[part] * 10 + static_cast<std::uint32_t>(c - L'0');
+            ++digits;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0 || part != version.size() - 1) return std::nullopt;
+    return version;
+}
+
+bool is_supported_version(std::wstring_view pv) {
+    const auto version = parse_runtime_version(pv);
+    return version && *version >= *parse_runtime_version(minimum_runtime_version);
+}
+
+std::vector<InstalledRuntime> registered_runtimes() {
+    std::vector<InstalledRuntime> found;
+    if (auto machine = runtime_under(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY))
+        found.push_back(std::move(*machine));
+    if (auto user = runtime_under(HKEY_CURRENT_USER, 0)) found.push_back(std::move(*user));
+    return found;
+}
+
+std::wstring_view runtime_architecture_folder() {
+#if defined(__aarch64__) || defined(_M_ARM64)
+    return L"arm64";
+#elif defined(__x86_64__) || defined(_M_X64)
+    return L"x64";
+#else
+    return L"x86";
+#endif
 }
 
 std::wstring embedded_browser_dll_path(const InstalledRuntime& runtime) {
@@ -127,7 +168,8 @@ std::wstring embedded_browser_dll_path(const InstalledRuntime& runtime) {
                  L"\\Microsoft\\EdgeWebView\\Application";
     }
     if (folder.back() != L'\\') folder += L'\\';
-    return folder + runtime.version + L"\\EBWebView\\x64\\EmbeddedBrowserWebView.dll";
+    return folder + runtime.version + L"\\EBWebView\\" +
+           std::wstring(runtime_architecture_folder()) + L"\\EmbeddedBrowserWebView.dll";
 }
 
 std::wstring path_beside_executable(const wchar_t* file_name) {

@@ -33,6 +33,19 @@ struct EventToken {
 };
 enum class MoveFocusReason : int { programmatic = 0, next = 1, previous = 2 };
 enum class WebResourceContext : int { all = 0 };
+// COREWEBVIEW2_PROCESS_FAILED_KIND, a 32-bit enum.
+enum class ProcessFailedKind : std::int32_t {
+    browser_process_exited = 0,
+    render_process_exited = 1,
+    render_process_unresponsive = 2,
+    frame_render_process_exited = 3,
+    utility_process_exited = 4,
+    sandbox_helper_process_exited = 5,
+    gpu_process_exited = 6,
+    ppapi_plugin_process_exited = 7,
+    ppapi_broker_process_exited = 8,
+    unknown_process_exited = 9,
+};
 
 struct ICoreWebView2;
 struct ICoreWebView2Controller;
@@ -47,6 +60,8 @@ struct ICoreWebView2CreateCoreWebView2ControllerCompletedHandler;
 struct ICoreWebView2WebResourceRequestedEventHandler;
 struct ICoreWebView2WebMessageReceivedEventHandler;
 struct ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler;
+struct ICoreWebView2ProcessFailedEventArgs;
+struct ICoreWebView2ProcessFailedEventHandler;
 
 // Interfaces that sit in a slot before the last one called; never used here,
 // so they stay opaque.
@@ -62,7 +77,6 @@ struct ICoreWebView2HistoryChangedEventHandler;
 struct ICoreWebView2NavigationCompletedEventHandler;
 struct ICoreWebView2ScriptDialogOpeningEventHandler;
 struct ICoreWebView2PermissionRequestedEventHandler;
-struct ICoreWebView2ProcessFailedEventHandler;
 struct ICoreWebView2ExecuteScriptCompletedHandler;
 struct ICoreWebView2CapturePreviewCompletedHandler;
 struct ICoreWebView2CallDevToolsProtocolMethodCompletedHandler;
@@ -176,8 +190,8 @@ struct ICoreWebView2 : IUnknown {
         ICoreWebView2PermissionRequestedEventHandler* handler, EventToken* token) = 0;   // 23
     virtual HRESULT STDMETHODCALLTYPE remove_PermissionRequested(EventToken token) = 0;  // 24
     virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed(
-        ICoreWebView2ProcessFailedEventHandler* handler, EventToken* token) = 0;   // 25
-    virtual HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventToken token) = 0;  // 26
+        ICoreWebView2ProcessFailedEventHandler* handler, EventToken* token) = 0;   // slot 25
+    virtual HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventToken token) = 0;  // slot 26
     virtual HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
         LPCWSTR java_script,
         ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) = 0;  // slot 27
@@ -187,7 +201,7 @@ struct ICoreWebView2 : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE
     CapturePreview(int image_format, IStream* image_stream,
                    ICoreWebView2CapturePreviewCompletedHandler* handler) = 0;  // 30
-    virtual HRESULT STDMETHODCALLTYPE Reload() = 0;                            // 31
+    virtual HRESULT STDMETHODCALLTYPE Reload() = 0;                            // slot 31
     virtual HRESULT STDMETHODCALLTYPE
     PostWebMessageAsJson(LPCWSTR web_message_as_json) = 0;  // slot 32
     virtual HRESULT STDMETHODCALLTYPE
@@ -266,6 +280,13 @@ struct ICoreWebView2WebMessageReceivedEventArgs : IUnknown {
     TryGetWebMessageAsString(LPWSTR* web_message_as_string) = 0;  // slot 5
 };
 
+// {8155A9A4-1474-4A86-8CAE-151B0FA6B8CA}
+inline constexpr IID iid_process_failed_event_args = {
+    0x8155a9a4, 0x1474, 0x4a86, {0x8c, 0xae, 0x15, 0x1b, 0x0f, 0xa6, 0xb8, 0xca}};
+struct ICoreWebView2ProcessFailedEventArgs : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(ProcessFailedKind* kind) = 0;  // slot 3
+};
+
 // The handlers below are implemented by the shell; the runtime calls Invoke
 // (slot 3 of each).
 
@@ -299,6 +320,14 @@ inline constexpr IID iid_web_message_received_handler = {
 struct ICoreWebView2WebMessageReceivedEventHandler : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
                                              ICoreWebView2WebMessageReceivedEventArgs* args) = 0;
+};
+
+// {79E0AEA4-990B-42D9-AA1D-0FCC2E5BC7F1}
+inline constexpr IID iid_process_failed_handler = {
+    0x79e0aea4, 0x990b, 0x42d9, {0xaa, 0x1d, 0x0f, 0xcc, 0x2e, 0x5b, 0xc7, 0xf1}};
+struct ICoreWebView2ProcessFailedEventHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                             ICoreWebView2ProcessFailedEventArgs* args) = 0;
 };
 
 // The loader's exported entry point (WebView2Loader.dll). The options

@@ -1,15 +1,18 @@
 // The WebView2 web view: see webview2_view.h. Start at webview2_factory(),
-// then State::set_up_page(), where the page is wired to the shell.
+// then State::set_up_page(), where the page is wired to the shell, and
+// State::on_process_failed(), where a dead engine is brought back.
 #include "webview2_view.h"
 
 #include <shlwapi.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <utility>
 
 #include "asset_store.h"
 #include "com_callback.h"
+#include "engine_restarts.h"
 #include "missing_runtime_dialog.h"
 #include "runtime_discovery.h"
 #include "webview2_abi.h"
@@ -31,10 +34,16 @@ std::string hresult_text(HRESULT result) {
 // a window closed before the runtime answers simply drops the answer.
 class State : public std::enable_shared_from_this<State> {
   public:
-    State(HWND window, PageSetup page, FailFn fail)
-        : window_(window), page_(std::move(page)), fail_(std::move(fail)) {}
+    State(HWND window, PageSetup page, FailFn fail, ShowDialogFn show_dialog,
+          EnvironmentEntry entry, std::wstring data_folder)
+        : window_(window),
+          page_(std::move(page)),
+          fail_(std::move(fail)),
+          show_dialog_(show_dialog),
+          entry_(entry),
+          data_folder_(std::move(data_folder)) {}
 
-    HRESULT start(const EnvironmentEntry& entry, const std::wstring& data_folder);
+    HRESULT start();
     void set_bounds(const RECT& bounds) {
         bounds_ = bounds;
         if (controller_) controller_->put_Bounds(bounds_);
@@ -44,6 +53,11 @@ class State : public std::enable_shared_from_this<State> {
     }
     void parent_moved() {
         if (controller_) controller_->NotifyParentWindowPositionChanged();
+    }
+    void set_visible(bool visible) {
+        if (visible == visible_) return;
+        visible_ = visible;
+        if (controller_) controller_->put_IsVisible(visible_ ? TRUE : FALSE);
     }
     void close() {
         if (controller_) controller_->Close();
@@ -63,10 +77,24 @@ class State : public std::enable_shared_from_this<State> {
                                         });
     }
 
+    // Called from the runtime's completion handlers, where no modal UI may
+    // run: the dialog (when the runtime is missing) and the failure, which
+    // ends the loop, follow from the message loop, in that order.
     void report(HRESULT result, const char* what) {
-        if (result == runtime_not_found) show_missing_runtime_dialog(window_);
-        fail_(shell::ShellError{std::string("failed to ") + what + ": " + hresult_text(result)});
+        shell::ShellError error{std::string("failed to ") + what + ": " + hresult_text(result)};
+        const bool missing = result == runtime_not_found;
+        const bool posted =
+            post_to_loop(window_, [weak = weak_from_this(), missing, error]() mutable {
+                if (const auto self = weak.lock()) self->fail_now(missing, std::move(error));
+            });
+        if (!posted) fail_(std::move(error));
     }
+    void fail_now(bool missing_runtime, shell::ShellError error) {
+        if (missing_runtime) show_dialog_(window_);
+        fail_(std::move(error));
+    }
+    void give_up() { fail_(shell::ShellError{std::string(engine_gave_up_text)}); }
+    void recreate();
 
     HRESULT on_environment(HRESULT result, ICoreWebView2Environment* created);
     HRESULT on_controller(HRESULT result, ICoreWebView2Controller* created);
@@ -74,21 +102,28 @@ class State : public std::enable_shared_from_this<State> {
     HRESULT on_resource_requested(ICoreWebView2* sender,
                                   ICoreWebView2WebResourceRequestedEventArgs* args);
     HRESULT on_message(ICoreWebView2* sender, ICoreWebView2WebMessageReceivedEventArgs* args);
+    HRESULT on_process_failed(ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args);
     ComPtr<ICoreWebView2WebResourceResponse> respond(std::string_view url);
 
     HWND window_;
     PageSetup page_;
     FailFn fail_;
+    ShowDialogFn show_dialog_;
+    EnvironmentEntry entry_;
+    std::wstring data_folder_;
     RECT bounds_{};
+    bool visible_ = true;
+    EngineRestarts engine_restarts_;
     ComPtr<ICoreWebView2Environment> environment_;
     ComPtr<ICoreWebView2Controller> controller_;
     ComPtr<ICoreWebView2> web_view_;
 };
 
-HRESULT State::start(const EnvironmentEntry& entry, const std::wstring& data_folder) {
+HRESULT State::start() {
     auto completed = handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
         iid_environment_completed_handler, &State::on_environment);
-    return entry.start(entry, data_folder.empty() ? nullptr : data_folder.c_str(), completed.get());
+    return entry_.start(entry_, data_folder_.empty() ? nullptr : data_folder_.c_str(),
+                        completed.get());
 }
 
 HRESULT State::on_environment(HRESULT result, ICoreWebView2Environment* created) {
@@ -146,13 +181,68 @@ HRESULT State::set_up_page() {
     auto received = handler<ICoreWebView2WebMessageReceivedEventHandler>(
         iid_web_message_received_handler, &State::on_message);
     if (FAILED(result = web_view_->add_WebMessageReceived(received.get(), &token))) return result;
+    auto failed = handler<ICoreWebView2ProcessFailedEventHandler>(iid_process_failed_handler,
+                                                                  &State::on_process_failed);
+    if (FAILED(result = web_view_->add_ProcessFailed(failed.get(), &token))) return result;
 
     controller_->put_Bounds(bounds_);
-    controller_->put_IsVisible(TRUE);
+    controller_->put_IsVisible(visible_ ? TRUE : FALSE);
     const std::wstring start_page = to_wide(std::string(app_origin) + "/" + config.url);
     if (FAILED(result = web_view_->Navigate(start_page.c_str()))) return result;
     if (config.focus && GetForegroundWindow() == window_) focus();
     return S_OK;
+}
+
+// What a failed process needs, by its kind: the browser process takes the
+// whole web view with it, so a new environment and controller are made; a
+// renderer that died or hangs only needs the page loaded again; the helper
+// processes (GPU, utilities, frames' renderers, plug-ins) are restarted by
+// the runtime itself and leave the page running.
+enum class Recovery { none, reload, recreate };
+
+Recovery recovery_for(ProcessFailedKind kind) {
+    switch (kind) {
+        case ProcessFailedKind::browser_process_exited:
+            return Recovery::recreate;
+        case ProcessFailedKind::render_process_exited:
+        case ProcessFailedKind::render_process_unresponsive:
+            return Recovery::reload;
+        default:
+            return Recovery::none;
+    }
+}
+
+std::int64_t monotonic_ms() {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+}
+
+HRESULT State::on_process_failed(ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args) {
+    // A late event of a web view already replaced is not about this page.
+    if (!args || !web_view_ || (sender && sender != web_view_.get())) return S_OK;
+    ProcessFailedKind kind{};
+    if (FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
+    const Recovery recovery = recovery_for(kind);
+    if (recovery == Recovery::none) return S_OK;
+    if (!engine_restarts_.allow_restart(monotonic_ms())) {
+        give_up();
+        return S_OK;
+    }
+    if (recovery == Recovery::reload) return web_view_->Reload();
+    // Closing the controller from inside its own event is not safe: from the loop.
+    if (!post_to_loop(window_, [weak = weak_from_this()] {
+            if (const auto self = weak.lock()) self->recreate();
+        }))
+        give_up();
+    return S_OK;
+}
+
+// The browser process is gone and with it everything made from this
+// environment: closed, and made again as at start, from a new environment.
+void State::recreate() {
+    close();
+    const HRESULT started = start();
+    if (FAILED(started)) report(started, "start WebView2 again");
 }
 
 HRESULT State::on_resource_requested(ICoreWebView2*,
@@ -215,6 +305,7 @@ class WebView2View final : public WebView {
     void set_bounds(const RECT& client) override { state_->set_bounds(client); }
     void focus() override { state_->focus(); }
     void parent_moved() override { state_->parent_moved(); }
+    void set_visible(bool visible) override { state_->set_visible(visible); }
 
   private:
     std::shared_ptr<State> state_;
@@ -241,21 +332,25 @@ std::optional<std::string> app_request_path(std::string_view url) {
 }
 
 WebViewFactory webview2_factory() {
-    return webview2_factory_with(&find_environment_entry);
+    return webview2_factory_with(&find_environment_entry, &show_missing_runtime_dialog);
 }
 
-WebViewFactory webview2_factory_with(FindEnvironmentEntry find_entry) {
-    return [find_entry](HWND window, const PageSetup& page,
-                        FailFn fail) -> std::variant<std::unique_ptr<WebView>, shell::ShellError> {
+// The factory runs from the shell's start-up, before the loop and outside
+// any runtime callback, so its own failures show the dialog at once.
+WebViewFactory webview2_factory_with(FindEnvironmentEntry find_entry, ShowDialogFn show_dialog) {
+    return [find_entry, show_dialog](
+               HWND window, const PageSetup& page,
+               FailFn fail) -> std::variant<std::unique_ptr<WebView>, shell::ShellError> {
         const auto entry = find_entry();
         if (!entry) {
-            show_missing_runtime_dialog(window);
+            show_dialog(window);
             return shell::ShellError{"could not find the WebView2 Runtime"};
         }
-        auto state = std::make_shared<State>(window, page, std::move(fail));
-        const HRESULT started = state->start(*entry, profile_folder(*page.context, *page.window));
+        auto state = std::make_shared<State>(window, page, std::move(fail), show_dialog, *entry,
+                                             profile_folder(*page.context, *page.window));
+        const HRESULT started = state->start();
         if (FAILED(started)) {
-            if (started == runtime_not_found) show_missing_runtime_dialog(window);
+            if (started == runtime_not_found) show_dialog(window);
             return shell::ShellError{"failed to start WebView2: " + hresult_text(started)};
         }
         return std::make_unique<WebView2View>(std::move(state));

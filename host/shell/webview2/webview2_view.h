@@ -4,7 +4,9 @@
 // missing-runtime dialog when there is none, and otherwise creates the
 // environment and the controller asynchronously. Once the controller exists
 // it injects the page scripts, serves the asset store under the app's own
-// origin, routes page messages to the bridge and loads the page.
+// origin, routes page messages to the bridge and loads the page. When the
+// runtime reports a failed process it reloads the page or makes the web view
+// again, until the engine has ended too often (engine_restarts.h).
 #pragma once
 
 #include <optional>
@@ -18,9 +20,11 @@ namespace qm::wv2 {
 
 WebViewFactory webview2_factory();
 
-// The same over another way into the runtime: the tests' stand-in runtime.
+// The same over another way into the runtime and another missing-runtime
+// dialog: the tests' stand-in runtime, and a dialog that only records.
 using FindEnvironmentEntry = std::optional<EnvironmentEntry> (*)();
-WebViewFactory webview2_factory_with(FindEnvironmentEntry find_entry);
+using ShowDialogFn = void (*)(HWND owner);
+WebViewFactory webview2_factory_with(FindEnvironmentEntry find_entry, ShowDialogFn show_dialog);
 
 // The path part of a request to the app's origin ("/index.html?x" for
 // "http://quiltmark.localhost/index.html?x"), "/" when the URL has none;

@@ -59,8 +59,11 @@ class ShellWindow final : public shell::Window {
     }
 
     static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+    HWND hwnd() const { return hwnd_; }
 
   private:
+    void follow_show_state(WPARAM size_kind);
+    void drop_pending_tasks();
     LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
     void fit_web_view() {
         RECT client{};
@@ -172,7 +175,11 @@ LRESULT CALLBACK ShellWindow::window_proc(HWND hwnd, UINT message, WPARAM wparam
 LRESULT ShellWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
         case WM_SIZE:
+            follow_show_state(wparam);
             fit_web_view();
+            return 0;
+        case loop_task_message:
+            take_loop_task(lparam, true);
             return 0;
         case WM_MOVE:
             if (web_view_) web_view_->parent_moved();
@@ -198,6 +205,7 @@ LRESULT ShellWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
             web_view_.reset();
             break;
         case WM_NCDESTROY: {
+            drop_pending_tasks();
             SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
             hwnd_ = nullptr;
             app_.window_closed();
@@ -207,6 +215,23 @@ LRESULT ShellWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
             break;
     }
     return DefWindowProcW(hwnd_, message, wparam, lparam);
+}
+
+// Minimized, the window shows nothing of its web view: hidden, the web view
+// stops painting and slows its timers, which is what the panel costs while
+// it sits in the taskbar.
+void ShellWindow::follow_show_state(WPARAM size_kind) {
+    if (!web_view_) return;
+    if (size_kind == SIZE_MINIMIZED) web_view_->set_visible(false);
+    if (size_kind == SIZE_RESTORED || size_kind == SIZE_MAXIMIZED) web_view_->set_visible(true);
+}
+
+// Tasks posted to this window that never ran: freed, not run, since what
+// they would act on goes with the window.
+void ShellWindow::drop_pending_tasks() {
+    MSG pending{};
+    while (PeekMessageW(&pending, hwnd_, loop_task_message, loop_task_message, PM_REMOVE))
+        take_loop_task(pending.lParam, false);
 }
 
 bool register_window_class(const wchar_t* name) {
@@ -221,6 +246,18 @@ bool register_window_class(const wchar_t* name) {
     return RegisterClassExW(&window_class) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
+// The link opener's launch, moved out of the web view's message callback:
+// ShellExecuteW may show a prompt of its own and pumps messages, neither of
+// which may happen while the runtime waits for the callback to return. The
+// page's call is answered as accepted once the launch is queued (the page
+// ignores the answer); a URL the system then refuses is simply not opened.
+std::function<bool(std::string_view)> launch_from_loop(HWND window,
+                                                       std::function<bool(std::string_view)> open) {
+    return [window, open = std::move(open)](std::string_view url) {
+        return post_to_loop(window, [open, url = std::string(url)] { open(url); });
+    };
+}
+
 std::optional<shell::ShellError> open_windows(ShellApp& app, const shell::ShellPlan& plan,
                                               const AppContext& context,
                                               const WebViewFactory& make_web_view,
@@ -231,6 +268,8 @@ std::optional<shell::ShellError> open_windows(ShellApp& app, const shell::ShellP
         if (auto error = window.create(window_class, icon_from_rgba(context.default_icon)))
             return error;
         PageSetup page{&context, &config, page_endpoints(plan, context)};
+        if (page.endpoints.open_url)
+            page.endpoints.open_url = launch_from_loop(window.hwnd(), page.endpoints.open_url);
         FailFn fail = [&app](shell::ShellError error) { app.fail(std::move(error)); };
         if (auto error = window.attach_web_view(make_web_view, page, std::move(fail))) return error;
     }
@@ -240,12 +279,36 @@ std::optional<shell::ShellError> open_windows(ShellApp& app, const shell::ShellP
 void run_message_loop() {
     MSG message{};
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (run_if_loop_task(message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
 }
 
 }  // namespace
+
+bool post_to_loop(HWND window, std::function<void()> task) {
+    auto owned = std::make_unique<std::function<void()>>(std::move(task));
+    const auto carried = reinterpret_cast<LPARAM>(owned.get());
+    const BOOL posted =
+        window ? PostMessageW(window, loop_task_message, 0, carried)
+               : PostThreadMessageW(GetCurrentThreadId(), loop_task_message, 0, carried);
+    if (!posted) return false;
+    owned.release();  // the message owns it now
+    return true;
+}
+
+void take_loop_task(LPARAM carried, bool run) {
+    const std::unique_ptr<std::function<void()>> task(
+        reinterpret_cast<std::function<void()>*>(carried));
+    if (run && task && *task) (*task)();
+}
+
+bool run_if_loop_task(const MSG& message) {
+    if (message.hwnd != nullptr || message.message != loop_task_message) return false;
+    take_loop_task(message.lParam, true);
+    return true;
+}
 
 BridgeEndpoints page_endpoints(const shell::ShellPlan& plan, const AppContext& context) {
     BridgeEndpoints endpoints = shell::Builder::endpoints_for(plan, std::string(app_origin));

@@ -42,7 +42,24 @@ class WebView {
     virtual void focus() = 0;
     // The window moved: the web view repositions its popups.
     virtual void parent_moved() = 0;
+    // The window was minimized (false) or shown again (true): a hidden web
+    // view stops painting and throttles its timers.
+    virtual void set_visible(bool visible) = 0;
 };
+
+// Work that must not run inside a call from the web engine (a modal dialog,
+// ShellExecuteW, closing the engine's own controller): post_to_loop() queues
+// it for `window`'s message loop, where it runs once the current callback has
+// returned. A task whose window is gone first is dropped unrun. With a null
+// window the task goes to the thread's queue; the loop runs those too.
+// Returns false (and drops the task) when it could not be posted.
+inline constexpr UINT loop_task_message = WM_APP + 0x51;
+bool post_to_loop(HWND window, std::function<void()> task);
+// Runs (or, with run false, only frees) the task a loop_task_message carries.
+void take_loop_task(LPARAM carried, bool run);
+// For a message loop of any kind: true when `message` was a posted task
+// (which has now run).
+bool run_if_loop_task(const MSG& message);
 
 // Reports a failure that happens after the web view has started (its
 // creation is asynchronous); the shell then ends its loop with that error.

@@ -1,0 +1,40 @@
+// When a shell gives up on its web engine. The page lives in processes that
+// are not ours (WebKitGTK's web process, WebView2's browser and renderers);
+// when one dies the shell brings the page back, but an engine that dies again
+// as soon as it is back would have the shell restart it forever. Both shells
+// ask this one rule before each restart: a third end within 30 s of the
+// first of three is one too many, and the run ends with a fatal error.
+//
+// Start at EngineRestarts::allow_restart(); the times are the caller's
+// monotonic clock in milliseconds, so the rule is tested on plain numbers.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace qm {
+
+// The shell's error text when it gives up.
+inline constexpr std::string_view engine_gave_up_text =
+    "the web engine ended 3 times within 30 seconds; not restarting it again";
+
+class EngineRestarts {
+  public:
+    static constexpr std::size_t max_ends = 3;
+    static constexpr std::int64_t window_ms = 30'000;
+
+    // Records an end of the engine at `now_ms`; true when the engine may be
+    // started again, false when this end is the third within the window.
+    // Once false, always false: a shell that gave up never restarts.
+    bool allow_restart(std::int64_t now_ms);
+
+  private:
+    std::array<std::int64_t, max_ends> ends_{};  // a ring of the latest ends
+    std::size_t count_ = 0;                      // ends recorded, up to max_ends
+    std::size_t next_ = 0;                       // where the next end goes
+    bool gave_up_ = false;
+};
+
+}  // namespace qm

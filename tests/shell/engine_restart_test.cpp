@@ -1,0 +1,223 @@
+// Quiltmark when its web engine dies, with the real WebKitGTK under Xvfb +
+// openbox: the product's own page, command handler and X11 window control,
+// plus a probe script that reports what the page shows through the test-only
+// command test_probe. The web process is killed for real (SIGKILL to the
+// WebKitWebProcess child of this process, by its pid).
+//
+//   engine_restart_test recover  kill the web process once the bar shows
+//                                "Quiltmark": the page must come back in a new
+//                                web process (the bar shows the title again),
+//                                a click on "Left Half" must snap, and the
+//                                program must run on until its window closes
+//                                (exit 0)
+//   engine_restart_test give-up  kill the web process each time the page
+//                                loads: the program must give up after the
+//                                third end and exit 101 with its message,
+//                                without loading the page a fourth time
+//
+// Start reading at main(), then on_recover_probe() / on_give_up_probe().
+#include <gtk/gtk.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app_config.h"
+#include "asset_store.h"
+#include "commands.h"
+#include "gtk_test_support.h"
+#include "platform.h"
+#include "startup.h"
+
+namespace {
+
+using qm::Json;
+using Clock = std::chrono::steady_clock;
+using qm::test::check;
+using qm::test::click;
+using qm::test::later;
+using qm::test::quiltmark_window;
+
+std::string mode;
+std::unique_ptr<qm::WindowControl> windows;
+int steps = 0;
+int loads = 0;
+std::set<pid_t> killed;
+Clock::time_point killed_at;
+
+// Reports each page load, the bar once it shows "Quiltmark" (with where the
+// "Left Half" button is) and the toast's text.
+constexpr std::string_view probe_script = R"JS(
+(function () {
+  const report = (event) => window.__QUILTMARK__.invoke('test_probe', event);
+  document.addEventListener('DOMContentLoaded', () => {
+    report({ event: 'loaded' });
+    const name = document.getElementById('activeWindowName');
+    const toast = document.getElementById('toast');
+    let titled = false;
+    new MutationObserver(() => {
+      if (titled || name.textContent !== 'Quiltmark') return;
+      titled = true;
+      const r = document.querySelector('.snap-btn[data-action="left-half"]').getBoundingClientRect();
+      report({ event: 'title', scale: window.devicePixelRatio,
+               snap: { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) } });
+    }).observe(name, { childList: true, characterData: true, subtree: true });
+    new MutationObserver(() => {
+      if (toast.textContent) report({ event: 'toast', text: toast.textContent });
+    }).observe(toast, { childList: true, characterData: true, subtree: true });
+  });
+})();
+)JS";
+
+struct ProcessEntry {
+    pid_t parent = 0;
+    std::string name;
+};
+
+// /proc/PID/stat: "pid (name) state ppid ..."; the name may hold spaces and
+// parentheses, so it ends at the last ')'.
+bool read_process(pid_t pid, ProcessEntry& entry) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(file, line)) return false;
+    const auto open = line.find('(');
+    const auto close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open) return false;
+    entry.name = line.substr(open + 1, close - open - 1);
+    std::istringstream rest(line.substr(close + 1));
+    std::string state;
+    rest >> state >> entry.parent;
+    return state != "Z" && state != "X";  // a zombie is already dead
+}
+
+// The live web processes started by this process (WebKit's process names
+// are cut to 15 characters by the kernel).
+std::set<pid_t> web_processes() {
+    std::set<pid_t> found;
+    GDir* proc = g_dir_open("/proc", 0, nullptr);
+    if (proc == nullptr) return found;
+    while (const char* name = g_dir_read_name(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(name, &end, 10);
+        ProcessEntry entry;
+        if (*end != '\0' || pid <= 0 || !read_process(static_cast<pid_t>(pid), entry)) continue;
+        if (entry.parent == getpid() && entry.name.rfind("WebKitWebProces", 0) == 0)
+            found.insert(static_cast<pid_t>(pid));
+    }
+    g_dir_close(proc);
+    return found;
+}
+
+bool alive(pid_t pid) {
+    ProcessEntry entry;
+    return read_process(pid, entry);
+}
+
+void kill_web_processes() {
+    const std::set<pid_t> pids = web_processes();
+    check(!pids.empty(), "found the web process to kill (" + std::to_string(pids.size()) + ")");
+    for (const pid_t pid : pids) {
+        check(kill(pid, SIGKILL) == 0, "SIGKILL to web process " + std::to_string(pid));
+        killed.insert(pid);
+    }
+    killed_at = Clock::now();
+}
+
+void close_all() {
+    if (GtkWindow* window = quiltmark_window()) gtk_window_close(window);
+}
+
+void on_recover_probe(const Json& report) {
+    const std::string event = report.value("event", "");
+    if (event == "title" && steps == 0) {
+        ++steps;
+        later(200, kill_web_processes);
+    } else if (event == "title" && steps == 1) {
+        ++steps;
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - killed_at).count();
+        check(true,
+              "the bar shows \"Quiltmark\" again, " + std::to_string(ms) + " ms after the kill");
+        bool all_gone = true;
+        for (const pid_t pid : killed) all_gone = all_gone && !alive(pid);
+        check(all_gone, "the killed web process is gone");
+        bool fresh = false;
+        for (const pid_t pid : web_processes()) fresh = fresh || killed.count(pid) == 0;
+        check(fresh, "the page runs in a new web process");
+        const Json snap = report["snap"];
+        const double scale = report.value("scale", 1.0);
+        later(300, [snap, scale] { click(snap, scale); });
+    } else if (event == "toast" && steps == 2) {
+        ++steps;
+        check(report["text"] == "Snapped — Left Half", "toast reads " + report["text"].dump());
+        later(200, [] {
+            qm::test::check_snapped("left-half");
+            close_all();
+        });
+    }
+}
+
+// Each load of the page ends its web process at once; the shell must load
+// the page again twice and then give up.
+void on_give_up_probe(const Json& report) {
+    if (report.value("event", "") != "loaded") return;
+    ++loads;
+    std::fprintf(stderr, "page load %d\n", loads);
+    check(loads <= 3, "page load " + std::to_string(loads) + " comes before the give-up");
+    later(100, kill_web_processes);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    mode = argc > 1 ? argv[1] : "recover";
+    g_timeout_add_seconds(
+        60,
+        [](gpointer) -> gboolean {
+            check(false, "the " + mode + " test finished in time (step " + std::to_string(steps) +
+                             ", loads " + std::to_string(loads) + ")");
+            close_all();
+            return G_SOURCE_REMOVE;
+        },
+        nullptr);
+    const int status = qm::run_quiltmark({
+        .link_opener = qm::shell::default_link_opener(),
+        .command_handler =
+            [](qm::CommandCall& call) {
+                if (call.name == "test_probe") {
+                    const Json report = std::get<Json>(call.args);
+                    call.responder.resolve(nullptr);
+                    if (mode == "give-up") {
+                        on_give_up_probe(report);
+                    } else {
+                        on_recover_probe(report);
+                    }
+                    return true;
+                }
+                if (!windows) windows = qm::make_window_control();
+                return qm::handle_command(*windows, call);
+            },
+        .build_context =
+            [] {
+                qm::AppContext context = qm::build_context(qm::packed_assets());
+                context.scripts.link_opener += probe_script;
+                return context;
+            },
+    });
+    windows.reset();
+    if (mode == "give-up") {
+        check(loads == 3, "the page was loaded 3 times, then the shell gave up");
+        return status;
+    }
+    if (status != 0) return status;
+    check(steps == 3, "every step of the recovery test ran");
+    return qm::test::failures == 0 ? 0 : 1;
+}
