@@ -9,6 +9,7 @@
 #   /usr/share/man/man1/quiltmark.1.gz                       manual page
 #   /usr/share/doc/quiltmark/copyright                       LICENSE, as Debian reads it
 #   /usr/share/doc/quiltmark/changelog.Debian.gz
+#   /usr/share/lintian/overrides/quiltmark                   what lintian need not say
 #
 # The icon and desktop caches need no maintainer scripts: Debian's
 # hicolor-icon-theme and desktop-file-utils refresh them through dpkg triggers.
@@ -26,6 +27,11 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 install(TARGETS quiltmark RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# CPack's strip (below) keeps the compilers' version notes (.comment), which
+# Debian's own packages drop as dh_strip does.
+install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/quiltmark\"
+    COMMAND_ERROR_IS_FATAL ANY)")
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/${QM_PACKAGE_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/${QM_PACKAGE_ID}.metainfo.xml
@@ -66,6 +72,8 @@ endforeach()
 set(_qm_docdir ${CMAKE_INSTALL_DATADIR}/doc/${QM_PACKAGE_NAME})
 install(FILES ${_qm_deb_doc}/copyright ${_qm_deb_doc}/changelog.Debian.gz DESTINATION ${_qm_docdir})
 install(FILES ${_qm_deb_doc}/quiltmark.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME ${QM_PACKAGE_NAME})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${QM_PACKAGE_NAME})
