@@ -6,6 +6,8 @@
 ; Built by makensis from packaging/windows/nsis.cmake, which passes:
 ;   QM_EXE      the built quiltmark.exe
 ;   QM_ICON     the application icon (.ico)
+;   QM_LICENSE  the licence (LICENSE), shown first and installed beside the program
+;   QM_COPYRIGHT the copyright line of the version record
 ;   QM_VERSION  the version, major.minor.patch
 ;   QM_OUTFILE  where to write the installer
 ; Start reading at the "Install" section; the uninstaller mirrors it.
@@ -37,7 +39,7 @@ VIAddVersionKey /LANG=0 "CompanyName" "${QM_PUBLISHER}"
 VIAddVersionKey /LANG=0 "FileDescription" "${QM_NAME} Setup"
 VIAddVersionKey /LANG=0 "FileVersion" "${QM_VERSION}"
 VIAddVersionKey /LANG=0 "ProductVersion" "${QM_VERSION}"
-VIAddVersionKey /LANG=0 "LegalCopyright" "${QM_PUBLISHER}"
+VIAddVersionKey /LANG=0 "LegalCopyright" "${QM_COPYRIGHT}"
 
 !include "MUI2.nsh"
 !define MUI_ICON "${QM_ICON}"
@@ -45,6 +47,11 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "${QM_PUBLISHER}"
 !define MUI_ABORTWARNING
 !define MUI_FINISHPAGE_RUN "$INSTDIR\quiltmark.exe"
 
+; The MIT licence asks nothing of the user who installs, so its page reads
+; as information with a plain Next button, not as an agreement.
+!define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "Quiltmark is free software under these terms. Click Next to continue."
+!insertmacro MUI_PAGE_LICENSE "${QM_LICENSE}"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
@@ -64,6 +71,8 @@ FunctionEnd
 Section "Install" install_section
     SetOutPath "$INSTDIR"
     File "/oname=quiltmark.exe" "${QM_EXE}"
+    ; Windows opens a .txt with a double click; a bare LICENSE it does not.
+    File "/oname=LICENSE.txt" "${QM_LICENSE}"
     WriteUninstaller "$INSTDIR\${QM_UNINSTALLER}"
 
     CreateShortcut "$SMPROGRAMS\${QM_NAME}.lnk" "$INSTDIR\quiltmark.exe" "" \
@@ -90,6 +99,7 @@ Section "Uninstall"
     ; Only what the installer put there: the folder is one the user chose and
     ; may hold files of their own, so it goes only once it is empty.
     Delete "$INSTDIR\quiltmark.exe"
+    Delete "$INSTDIR\LICENSE.txt"
     Delete "$INSTDIR\${QM_UNINSTALLER}"
     RMDir "$INSTDIR"
     Delete "$SMPROGRAMS\${QM_NAME}.lnk"

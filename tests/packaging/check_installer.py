@@ -2,9 +2,10 @@
 for what Wine does not enforce and so the install test cannot see: a 64-bit
 program whose manifest asks for no elevation (asInvoker), so that the
 per-user install never shows a UAC prompt, and a version record naming the
-product and its version, which Windows shows in the file's properties.
+product, its version and its copyright, which Windows shows in the file's
+properties.
 
-Usage: /usr/bin/python3 check_installer.py INSTALLER VERSION
+Usage: /usr/bin/python3 check_installer.py INSTALLER VERSION COPYRIGHT
 """
 import re
 import sys
@@ -37,7 +38,7 @@ def version_strings(pe):
 
 
 def main():
-    installer, version = sys.argv[1], sys.argv[2]
+    installer, version, copyright_line = sys.argv[1], sys.argv[2], sys.argv[3]
     pe = pefile.PE(installer)
     failures = []
     if pe.FILE_HEADER.Machine != IMAGE_FILE_MACHINE_AMD64:
@@ -48,7 +49,8 @@ def main():
         failures.append(f"requested execution levels {levels}, expected ['asInvoker']")
 
     strings = version_strings(pe)
-    expected = {"ProductName": "Quiltmark", "ProductVersion": version, "CompanyName": "Quiltmark"}
+    expected = {"ProductName": "Quiltmark", "ProductVersion": version, "CompanyName": "Quiltmark",
+                "LegalCopyright": copyright_line}
     for key, value in expected.items():
         if strings.get(key) != value:
             failures.append(f"version record {key} is {strings.get(key)!r}, expected {value!r}")

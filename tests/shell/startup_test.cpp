@@ -151,7 +151,9 @@ TEST_F(StartupTest, SetupFailuresAreFatal) {
         const auto [status, err] = run(parts());
         EXPECT_EQ(status, 101) << c.what;
         EXPECT_THAT(err, HasSubstr(c.message)) << c.what;
-        EXPECT_THAT(err, HasSubstr("startup.cpp:")) << c.what;  // the source location
+        // The source location, named from the checkout's root whatever folder
+        // the program was built in.
+        EXPECT_THAT(err, HasSubstr(" at host/shell/startup.cpp:")) << c.what;
         EXPECT_EQ(err.back(), '\n');
     }
 }
