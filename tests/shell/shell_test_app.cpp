@@ -3,8 +3,9 @@
 // opener. The pages drive a scenario and report through the test-only
 // command test_report; this program checks the report against its tables,
 // prints PASS or FAIL lines, and closes its window as a window manager would.
+// The history scenario also presses keys and mouse buttons with xdotool.
 //
-//   shell_test_app bridge | links | foreign | font | no-main
+//   shell_test_app bridge | links | foreign | font | history | no-main
 //
 // Exit status: start-up's own (0 after the window closed, 101 after a fatal
 // error), or 1 when a check failed.
@@ -127,6 +128,85 @@ void check_icon() {
     }
     check(expected.rgba.size() == 1024 && got == want,
           "the window's icon is the 16 x 16 default window icon" + where);
+}
+
+// The visible toplevel's X window, for xdotool.
+unsigned long main_window_xid() {
+    unsigned long xid = 0;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item != nullptr && xid == 0; item = item->next) {
+        auto* widget = reinterpret_cast<GtkWidget*>(item->data);
+        if (gtk_widget_get_visible(widget))
+            xid = gdk_x11_window_get_xid(gtk_widget_get_window(widget));
+    }
+    g_list_free(windows);
+    return xid;
+}
+
+// Runs xdotool on the main window without waiting for it: the page's next
+// arrival is what the test waits for.
+void xdotool(const std::vector<std::string>& steps) {
+    const std::string xid = std::to_string(main_window_xid());
+    std::vector<std::string> words{"xdotool"};
+    for (const std::string& step : steps) words.push_back(step == "XID" ? xid : step);
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    GError* error = nullptr;
+    if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+                       nullptr, &error)) {
+        check(false, std::string("run xdotool: ") + error->message);
+        g_error_free(error);
+        close_windows();
+    }
+}
+
+// Each arrival on a page of the history test and what follows it: the page
+// follows its link, or xdotool presses a key or a mouse button on the window.
+struct HistoryStep {
+    const char* page;
+    const char* then;
+    std::vector<std::string> input;
+};
+const std::vector<HistoryStep> history_steps = {
+    {"/history.html", "follow", {}},
+    {"/history-next.html",
+     "Alt+Left",
+     {"windowactivate", "--sync", "XID", "key", "--clearmodifiers", "alt+Left"}},
+    {"/history.html",
+     "Alt+Right",
+     {"windowactivate", "--sync", "XID", "key", "--clearmodifiers", "alt+Right"}},
+    {"/history-next.html",
+     "mouse back button",
+     {"mousemove", "--window", "XID", "200", "200", "click", "8"}},
+    {"/history.html",
+     "mouse forward button",
+     {"mousemove", "--window", "XID", "200", "200", "click", "9"}},
+    {"/history-next.html", "close", {}},
+};
+
+// Answers the page's report with what it does next ("follow" or null).
+Json check_history(const Json& report) {
+    static std::size_t arrivals = 0;
+    const std::size_t at = arrivals++;
+    if (at >= history_steps.size()) {
+        check(false, "no arrival after the last step, got " + report.dump());
+        close_windows();
+        return nullptr;
+    }
+    const HistoryStep& step = history_steps[at];
+    const std::string name =
+        std::string("arrival after ") + (at == 0 ? "start" : history_steps[at - 1].then);
+    check_eq(report["at"], step.page, name);
+    check_eq(report["title"], "Fake — Title ✓", name + ": the bridge answers");
+    if (!step.input.empty()) {
+        xdotool(step.input);
+    } else if (std::string_view(step.then) == "close") {
+        close_windows();
+    } else {
+        return step.then;
+    }
+    return nullptr;
 }
 
 const std::string snap_invalid = "invalid args `action` for command `snap_window`: ";
@@ -331,6 +411,10 @@ bool test_command(qm::CommandCall& call) {
                      "plain link followed in place");
             close_windows();
         }
+        if (scenario == "history") {
+            call.responder.resolve(check_history(report));
+            return true;
+        }
         if (scenario == "links-followed" && run.scenario == "foreign") {
             // Back on an app page: whatever the outside page sent while it
             // was being left has still run nothing.
@@ -360,6 +444,7 @@ const char* start_page(std::string_view scenario) {
     if (scenario == "links") return "links.html";
     if (scenario == "foreign") return "foreign.html";
     if (scenario == "font") return "font.html";
+    if (scenario == "history") return "history.html";
     return "index.html";
 }
 

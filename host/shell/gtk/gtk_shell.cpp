@@ -188,6 +188,61 @@ gboolean on_zoom_key(GtkWidget* widget, GdkEventKey* event, gpointer) {
     }
 }
 
+// Back and forward through the view's history, as browsers and WebView2 do:
+// without them a plain link followed in place (the About link) would leave
+// the panel for good. The keys are taken on the window, so they work wherever
+// the keyboard focus is; the mouse buttons on the view, before the page.
+struct HistoryInput {
+    guint keyval;  // with Alt and no other modifier; 0 for a mouse button
+    guint button;  // 0 for a key
+    bool forward;
+};
+constexpr HistoryInput history_inputs[] = {
+    {GDK_KEY_Left, 0, false},
+    {GDK_KEY_KP_Left, 0, false},
+    {GDK_KEY_Right, 0, true},
+    {GDK_KEY_KP_Right, 0, true},
+    {0, 8, false},
+    {0, 9, true},
+};
+
+bool go_through_history(WebKitWebView* view, bool forward) {
+    if (forward && webkit_web_view_can_go_forward(view)) {
+        webkit_web_view_go_forward(view);
+        return true;
+    }
+    if (!forward && webkit_web_view_can_go_back(view)) {
+        webkit_web_view_go_back(view);
+        return true;
+    }
+    return false;
+}
+
+gboolean on_history_key(GtkWidget*, GdkEventKey* event, gpointer view) {
+    const guint modifiers =
+        event->state & static_cast<guint>(gtk_accelerator_get_default_mod_mask());
+    if (modifiers != static_cast<guint>(GDK_MOD1_MASK)) return FALSE;
+    for (const HistoryInput& input : history_inputs) {
+        if (input.keyval != 0 && input.keyval == event->keyval)
+            return go_through_history(as<WebKitWebView>(view), input.forward);
+    }
+    return FALSE;
+}
+
+gboolean on_history_button(GtkWidget* widget, GdkEventButton* event, gpointer) {
+    if (event->type != GDK_BUTTON_PRESS) return FALSE;
+    for (const HistoryInput& input : history_inputs) {
+        if (input.button != 0 && input.button == event->button)
+            return go_through_history(as<WebKitWebView>(widget), input.forward);
+    }
+    return FALSE;
+}
+
+void connect_history_navigation(GtkWidget* window, WebKitWebView* view) {
+    g_signal_connect(window, "key-press-event", as_callback(&on_history_key), view);
+    g_signal_connect(view, "button-press-event", as_callback(&on_history_button), nullptr);
+}
+
 void apply_window_keys(GtkWindow* window, const WindowConfig& config) {
     gtk_window_set_title(window, config.title.c_str());
     // Logical pixels: GTK multiplies them by the monitor's scale factor.
@@ -260,6 +315,7 @@ void GtkShellWindow::create(const WindowConfig& config, WebKitWebContext* contex
         g_signal_connect(view_, "key-press-event", as_callback(&on_zoom_key), nullptr);
     }
     gtk_container_add(as<GtkContainer>(window_), as<GtkWidget>(view_));
+    connect_history_navigation(window_, view_);
     g_signal_connect(window_, "destroy", as_callback(&GtkShellWindow::on_destroy), this);
     g_signal_connect(view_, "load-changed", as_callback(&GtkShellWindow::on_load_changed), this);
     g_signal_connect(view_, "web-process-terminated",
