@@ -1,6 +1,8 @@
 // Round trip of one page call through the real GTK shell and WebKitGTK:
 // page -> native -> page, 1000 sequential get_active_window calls answered by
-// a fake window control (so the figure is the bridge's, not the desktop's).
+// the product's own window control (the title read over X11 included), as
+// the page's poll is answered. floor --roundtrip shows the same page in a
+// bare WebKitGTK program and prints the same figures, for the ratio.
 // Calls are sequential, so the time from one call's arrival to the next one's
 // is one whole round trip: the reply back into the page, the promise settled,
 // the next invoke posted to the native side. This program takes those 999
@@ -14,11 +16,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <numeric>
 #include <vector>
 
 #include "app_config.h"
 #include "commands.h"
+#include "platform.h"
 #include "startup.h"
 
 namespace qm {
@@ -27,12 +31,8 @@ const AssetTable& invoke_bench_asset_table();
 
 namespace {
 
-struct FixedTitle final : qm::WindowControl {
-    std::string foreground_window_title() override { return "Benchmark window"; }
-    void snap_foreground_window(std::string_view, std::int32_t) override {}
-};
-
-FixedTitle windows;
+// Made on the first call, once GDK is up (as the product does).
+std::unique_ptr<qm::WindowControl> windows;
 bool reported = false;
 bool timing = false;
 std::vector<std::chrono::steady_clock::time_point> arrivals;
@@ -83,7 +83,8 @@ int main() {
                     report(std::get<qm::Json>(call.args));
                     return true;
                 }
-                return qm::handle_command(windows, call);
+                if (!windows) windows = qm::make_window_control();
+                return qm::handle_command(*windows, call);
             },
         .build_context =
             [] { return qm::build_context(qm::AssetStore(qm::invoke_bench_asset_table())); },
