@@ -135,26 +135,32 @@ def first_paint_rows(table, output):
                   ratio(median, base), goal(kind), theirs)
 
 
-def roundtrip_row(table, output):
+def roundtrip_rows(table, output):
     """Median over the runs of each run's median and p90 (runs interleaved)."""
-    figures = {"Quiltmark": ([], []), "floor": ([], [])}
+    figures = {"Quiltmark": ([], []), "floor": ([], []), "fixed": ([], [])}
     for line in output.splitlines():
         run = re.search(r"invoke round trip over \d+ sequential calls: median ([\d.]+) ms, "
                         r"p90 ([\d.]+) ms", line)
         if run:
-            program = "floor" if line.startswith("floor:") else "Quiltmark"
+            program = ("floor" if line.startswith("floor:") else
+                       "fixed" if line.startswith("fixed title:") else "Quiltmark")
             figures[program][0].append(float(run.group(1)))
             figures[program][1].append(float(run.group(2)))
-    ours, floor = figures["Quiltmark"], figures["floor"]
-    if not ours[0] or not floor[0]:
+    floor = figures["floor"]
+    if not floor[0]:
         return
-    runs = len(ours[0])
-    for index, label in enumerate(("median", "p90")):
-        mine, base = statistics.median(ours[index]), statistics.median(floor[index])
-        table.add(f"invoke round trip page → native → page, {label} of 1000 calls "
-                  f"(median of {runs} runs)", f"{mine:.3f} ms",
-                  f"runs {min(ours[index]):.3f} – {max(ours[index]):.3f} ms",
-                  f"floor {base:.3f} ms", ratio(mine, base), goal("roundtrip"))
+    for program, label in (("Quiltmark", "invoke round trip page → native → page"),
+                           ("fixed", "the same, Quiltmark answering a fixed title (no X11)")):
+        ours = figures[program]
+        if not ours[0]:
+            continue
+        for index, which in enumerate(("median", "p90")):
+            mine, base = statistics.median(ours[index]), statistics.median(floor[index])
+            table.add(f"{label}, {which} of 1000 calls (median of {len(ours[index])} runs)",
+                      f"{mine:.3f} ms",
+                      f"runs {min(ours[index]):.3f} – {max(ours[index]):.3f} ms",
+                      f"floor {base:.3f} ms", ratio(mine, base),
+                      goal("roundtrip") if program == "Quiltmark" else "")
 
 
 def idle_rows(table, output):
@@ -197,12 +203,15 @@ def main(results):
         table.timed("Get(\"/index.html\")", assets["store_get"], assets["bare_brotli_decode"],
                     "bare libbrotli decode")
 
-    snaps = google_runs(os.path.join(results, "x11_snap_latency.json"))
-    for name, runs in snaps.items():
-        table.timed("X11 snap latency, command → frame in place (openbox)", runs)
+    x11 = google_runs(os.path.join(results, "x11_snap_latency.json"))
+    for name, runs in x11.items():
+        if name.startswith("snap_until_applied"):
+            table.timed("X11 snap latency, command → frame in place (openbox)", runs)
+        elif name.startswith("title_read"):
+            table.timed("X11 title read, the same active window (the poll's X part)", runs)
 
     first_paint_rows(table, text(os.path.join(results, "first_paint.txt")))
-    roundtrip_row(table, text(os.path.join(results, "invoke_roundtrip.txt")))
+    roundtrip_rows(table, text(os.path.join(results, "invoke_roundtrip.txt")))
     idle_rows(table, text(os.path.join(results, "idle_cpu.txt")))
 
     for line in text(os.path.join(results, "sizes.txt")).splitlines():
