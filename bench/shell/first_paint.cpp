@@ -239,7 +239,14 @@ bool measure(Display* display, char** command, int idle_seconds, Measured& into)
     std::fflush(stdout);
     kill(-pid, SIGTERM);
     waitpid(pid, nullptr, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // let WebKit's helpers go
+    // WebKit's helpers outlive the program for a moment: the next run would
+    // share their pages and its PSS come out lower. So the group goes first.
+    const auto gone_by = Clock::now() + std::chrono::seconds(5);
+    while (kill(-pid, 0) == 0 && Clock::now() < gone_by) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(-pid, SIGKILL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     return painted.has_value();
 }
 
