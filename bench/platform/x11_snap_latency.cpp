@@ -6,6 +6,9 @@
 // Each repetition is one snap, alternating "left-half" and "right-half" so
 // that every snap moves the window; with --benchmark_repetitions=200 the
 // median line is the median over 200 snaps.
+//
+// Also the title read that answers the page's poll (the same active window
+// each time, as between two polls): X server round trips included.
 #include <benchmark/benchmark.h>
 #include <gdk/gdk.h>
 
@@ -75,6 +78,13 @@ void snap_until_applied(benchmark::State& state) {
     }
 }
 BENCHMARK(snap_until_applied)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void title_read(benchmark::State& state) {
+    Scene& s = scene();
+    pump_gdk();
+    for (auto _ : state) benchmark::DoNotOptimize(s.control->foreground_window_title());
+}
+BENCHMARK(title_read)->Iterations(200)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -5,6 +5,8 @@
 //   - first paint: the first moment a patch of the window's lower right
 //     content shows the page's dark background (the web view is white and
 //     the GTK window light before the page paints);
+//   - CPU until first paint: the run time of every process of the program at
+//     that moment (a shared machine stretches the wall time much more);
 //   - idle memory: after the first paint and a quiet period, the resident
 //     set (VmRSS) and proportional set (Pss) summed over the program and all
 //     its descendants (WebKit's web and network processes).
@@ -136,6 +138,42 @@ std::vector<long> process_tree(long root) {
     return tree;
 }
 
+// Run time so far of one process, in ms. The threads' own counters are exact
+// (ns) but miss threads that have ended; the process's counters in stat keep
+// those but come in whole clock ticks. Each is at most the true figure (the
+// ticks are cut, not rounded), so the larger one is the closer.
+double process_cpu_ms(long pid) {
+    const std::string base = "/proc/" + std::to_string(pid);
+    double threads_ms = 0.0;
+    if (DIR* tasks = opendir((base + "/task").c_str())) {
+        while (dirent* entry = readdir(tasks)) {
+            if (entry->d_name[0] == '.') continue;
+            std::ifstream schedstat(base + "/task/" + entry->d_name + "/schedstat");
+            double ns = 0.0;
+            if (schedstat >> ns) threads_ms += ns / 1e6;
+        }
+        closedir(tasks);
+    }
+    std::ifstream stat(base + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) return threads_ms;
+    std::istringstream rest(text.substr(close + 2));
+    std::string field;
+    double ticks = 0.0;
+    for (int index = 3; index <= 15 && rest >> field; ++index) {
+        if (index == 14 || index == 15)
+            ticks += std::strtod(field.c_str(), nullptr);  // utime, stime
+    }
+    return std::max(threads_ms, ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK)));
+}
+
+double tree_cpu_ms(long root) {
+    double total = 0.0;
+    for (const long pid : process_tree(root)) total += process_cpu_ms(pid);
+    return total;
+}
+
 long kib_field(const std::string& path, const std::string& field) {
     std::ifstream in(path);
     std::string line;
@@ -151,7 +189,7 @@ double median(std::vector<double> values) {
 }
 
 struct Measured {
-    std::vector<double> paints, rss, pss;
+    std::vector<double> paints, cpu, rss, pss;
 };
 
 // One run of one command: first paint, then idle memory; false if it never painted.
@@ -165,12 +203,14 @@ bool measure(Display* display, char** command, int idle_seconds, Measured& into)
     }
     setpgid(pid, pid);
     std::optional<double> painted;
+    double cpu_ms = 0.0;
     while (Clock::now() - start < std::chrono::seconds(30)) {
         int area = 0;
         const Window window =
             find_window(display, DefaultRootWindow(display), static_cast<unsigned long>(pid), area);
         if (window != None && page_painted(display, window)) {
             painted = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            cpu_ms = tree_cpu_ms(pid);
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -186,17 +226,27 @@ bool measure(Display* display, char** command, int idle_seconds, Measured& into)
             pss_kib += kib_field(base + "/smaps_rollup", "Pss:");
         }
         into.paints.push_back(*painted);
+        into.cpu.push_back(cpu_ms);
         into.rss.push_back(static_cast<double>(rss_kib) / 1024.0);
         into.pss.push_back(static_cast<double>(pss_kib) / 1024.0);
-        std::printf("%s: first paint %.1f ms, idle RSS %.1f MiB, PSS %.1f MiB (%zu processes)\n",
-                    command[0], *painted, into.rss.back(), into.pss.back(), tree.size());
+        std::printf(
+            "%s: first paint %.1f ms, CPU %.1f ms, idle RSS %.1f MiB, PSS %.1f MiB (%zu "
+            "processes)\n",
+            command[0], *painted, cpu_ms, into.rss.back(), into.pss.back(), tree.size());
     } else {
         std::printf("%s: no first paint within 30 s\n", command[0]);
     }
     std::fflush(stdout);
     kill(-pid, SIGTERM);
     waitpid(pid, nullptr, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // let WebKit's helpers go
+    // WebKit's helpers outlive the program for a moment: the next run would
+    // share their pages and its PSS come out lower. So the group goes first.
+    const auto gone_by = Clock::now() + std::chrono::seconds(5);
+    while (kill(-pid, 0) == 0 && Clock::now() < gone_by) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(-pid, SIGKILL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     return painted.has_value();
 }
 
@@ -243,9 +293,10 @@ int main(int argc, char** argv) {
     XCloseDisplay(display);
     for (std::size_t c = 0; c < commands.size(); ++c) {
         std::printf(
-            "%s: median of %zu runs: first paint %.1f ms, idle RSS %.1f MiB, idle PSS %.1f MiB\n",
+            "%s: median of %zu runs: first paint %.1f ms, CPU %.1f ms, idle RSS %.1f MiB, idle PSS "
+            "%.1f MiB\n",
             commands[c][0], results[c].paints.size(), median(results[c].paints),
-            median(results[c].rss), median(results[c].pss));
+            median(results[c].cpu), median(results[c].rss), median(results[c].pss));
     }
     return all ? 0 : 1;
 }

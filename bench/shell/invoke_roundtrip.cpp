@@ -1,6 +1,10 @@
 // Round trip of one page call through the real GTK shell and WebKitGTK:
 // page -> native -> page, 1000 sequential get_active_window calls answered by
-// a fake window control (so the figure is the bridge's, not the desktop's).
+// the product's own window control (the title read over X11 included), as
+// the page's poll is answered. floor --roundtrip shows the same page in a
+// bare WebKitGTK program and prints the same figures, for the ratio. With
+// --fixed-title a fixed title answers instead, without X11: the bridge and
+// shell alone.
 // Calls are sequential, so the time from one call's arrival to the next one's
 // is one whole round trip: the reply back into the page, the promise settled,
 // the next invoke posted to the native side. This program takes those 999
@@ -14,11 +18,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <numeric>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "app_config.h"
 #include "commands.h"
+#include "platform.h"
 #include "startup.h"
 
 namespace qm {
@@ -32,7 +40,9 @@ struct FixedTitle final : qm::WindowControl {
     void snap_foreground_window(std::string_view, std::int32_t) override {}
 };
 
-FixedTitle windows;
+// Made on the first call, once GDK is up (as the product does).
+std::unique_ptr<qm::WindowControl> windows;
+bool fixed_title = false;
 bool reported = false;
 bool timing = false;
 std::vector<std::chrono::steady_clock::time_point> arrivals;
@@ -51,10 +61,10 @@ void report(const qm::Json& args) {
     const double mean =
         std::accumulate(times.begin(), times.end(), 0.0) / static_cast<double>(times.size());
     std::printf(
-        "invoke round trip over %zu sequential calls: median %.3f ms, p90 %.3f ms, mean %.3f ms, "
+        "%sinvoke round trip over %zu sequential calls: median %.3f ms, p90 %.3f ms, mean %.3f ms, "
         "min %.3f ms, max %.3f ms (the page's total for 1000 calls: %.0f ms)\n",
-        times.size(), at(0.5), at(0.9), mean, times.front(), times.back(),
-        args.value("total_ms", 0.0));
+        fixed_title ? "fixed title: " : "", times.size(), at(0.5), at(0.9), mean, times.front(),
+        times.back(), args.value("total_ms", 0.0));
     reported = true;
     GList* list = gtk_window_list_toplevels();
     for (GList* item = list; item != nullptr; item = item->next) {
@@ -65,7 +75,8 @@ void report(const qm::Json& args) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    fixed_title = argc > 1 && std::string_view(argv[1]) == "--fixed-title";
     const int status = qm::run_quiltmark({
         .link_opener = {},
         .command_handler =
@@ -83,7 +94,11 @@ int main() {
                     report(std::get<qm::Json>(call.args));
                     return true;
                 }
-                return qm::handle_command(windows, call);
+                if (!windows) {
+                    windows =
+                        fixed_title ? std::make_unique<FixedTitle>() : qm::make_window_control();
+                }
+                return qm::handle_command(*windows, call);
             },
         .build_context =
             [] { return qm::build_context(qm::AssetStore(qm::invoke_bench_asset_table())); },

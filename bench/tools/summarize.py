@@ -2,10 +2,12 @@
 """Prints the one table of scripts/bench from the raw results it saved.
 
 Reads RESULTS_DIR: Google Benchmark JSON files (every repetition kept), the
-text of invoke_roundtrip, first_paint and idle_cpu.py, and sizes.txt
-("label<TAB>path" per line). Medians and spreads are computed here from the
-individual repetitions; ratios compare figures of the same run. A missing
-input leaves its rows out (e.g. after --benchmark_filter).
+text of invoke_roundtrip and floor --roundtrip, first_paint and idle_cpu.py,
+and sizes.txt ("label<TAB>path" per line). Medians and spreads are computed
+here from the individual repetitions; ratios compare figures of the same run,
+Quiltmark's to the floor's (bench/shell/floor) where there is one, against
+the goals below. A missing input leaves its rows out (e.g. after
+--benchmark_filter).
 
 usage: summarize.py RESULTS_DIR
 """
@@ -22,6 +24,14 @@ def quartiles(values):
         return values[0], values[-1]
     q = statistics.quantiles(values, n=4)
     return q[0], q[2]
+
+
+# Quiltmark's figure over the floor's, at most this.
+GOALS = {"start": 1.05, "memory": 1.05, "roundtrip": 1.1, "poll": 1.2}
+
+
+def goal(kind):
+    return f"≤ {GOALS[kind]:g}×" if kind else ""
 
 
 def google_runs(path):
@@ -63,8 +73,8 @@ class Table:
     def __init__(self):
         self.rows = []
 
-    def add(self, measure, median, spread="", against="", ratio="", target=""):
-        self.rows.append((measure, median, spread, against, ratio, target))
+    def add(self, measure, median, spread="", against="", ratio="", target="", other=""):
+        self.rows.append((measure, median, spread, against, ratio, target, other))
 
     def timed(self, measure, runs, against=None, against_label="", target=""):
         """A row from repetitions in ns; `against` another list for a ratio."""
@@ -78,12 +88,99 @@ class Table:
                  ratio, target)
 
     def print(self):
-        header = ("Measure", "Quiltmark (median)", "Spread", "Compared with (same run)",
-                  "Ratio", "Target")
+        header = ("Measure", "Quiltmark (median)", "Spread", "Floor or reference (same run)",
+                  "Ratio", "Goal", "MiniBrowser (same run)")
         print("| " + " | ".join(header) + " |")
         print("|" + "|".join("---" for _ in header) + "|")
         for row in self.rows:
             print("| " + " | ".join(row) + " |")
+
+
+def ratio(ours, theirs):
+    return f"{ours / theirs:.2f}×" if theirs > 0 else ""
+
+
+def program_of(command):
+    name = os.path.basename(command)
+    return {"quiltmark": "Quiltmark", "floor": "floor"}.get(name, name)
+
+
+def first_paint_rows(table, output):
+    """Cold start (wall, CPU) and idle memory; runs interleaved by first_paint."""
+    per_program = {}
+    for line in output.splitlines():
+        run = re.match(r"(\S+): first paint ([\d.]+) ms, CPU ([\d.]+) ms, idle RSS ([\d.]+) MiB, "
+                       r"PSS ([\d.]+) MiB", line)
+        if run:
+            values = per_program.setdefault(program_of(run.group(1)), ([], [], [], []))
+            for index in range(4):
+                values[index].append(float(run.group(index + 2)))
+    if "Quiltmark" not in per_program or "floor" not in per_program:
+        return
+    ours, floor = per_program["Quiltmark"], per_program["floor"]
+    other = per_program.get("MiniBrowser")
+    for index, (measure, unit, kind) in enumerate(
+            (("cold start to first paint, wall", "ms", "start"),
+             ("cold start to first paint, CPU of all processes", "ms", "start"),
+             ("idle resident memory, all processes (RSS)", "MiB", "memory"),
+             ("idle proportional memory, all processes (PSS)", "MiB", "memory"))):
+        low, high = quartiles(ours[index])
+        median, base = statistics.median(ours[index]), statistics.median(floor[index])
+        theirs = ""
+        if other:
+            mini = statistics.median(other[index])
+            theirs = f"{mini:.1f} {unit} (Quiltmark {ratio(median, mini)})"
+        table.add(f"{measure}, {len(ours[index])} runs", f"{median:.1f} {unit}",
+                  f"IQR {low:.1f} – {high:.1f} {unit}", f"floor {base:.1f} {unit}",
+                  ratio(median, base), goal(kind), theirs)
+
+
+def roundtrip_rows(table, output):
+    """Median over the runs of each run's median and p90 (runs interleaved)."""
+    figures = {"Quiltmark": ([], []), "floor": ([], []), "fixed": ([], [])}
+    for line in output.splitlines():
+        run = re.search(r"invoke round trip over \d+ sequential calls: median ([\d.]+) ms, "
+                        r"p90 ([\d.]+) ms", line)
+        if run:
+            program = ("floor" if line.startswith("floor:") else
+                       "fixed" if line.startswith("fixed title:") else "Quiltmark")
+            figures[program][0].append(float(run.group(1)))
+            figures[program][1].append(float(run.group(2)))
+    floor = figures["floor"]
+    if not floor[0]:
+        return
+    for program, label in (("Quiltmark", "invoke round trip page → native → page"),
+                           ("fixed", "the same, Quiltmark answering a fixed title (no X11)")):
+        ours = figures[program]
+        if not ours[0]:
+            continue
+        for index, which in enumerate(("median", "p90")):
+            mine, base = statistics.median(ours[index]), statistics.median(floor[index])
+            table.add(f"{label}, {which} of 1000 calls (median of {len(ours[index])} runs)",
+                      f"{mine:.3f} ms",
+                      f"runs {min(ours[index]):.3f} – {max(ours[index]):.3f} ms",
+                      f"floor {base:.3f} ms", ratio(mine, base),
+                      goal("roundtrip") if program == "Quiltmark" else "")
+
+
+def idle_rows(table, output):
+    """CPU per poll of the programs that ran side by side."""
+    pattern = (r"idle_cpu: (\S+): total over (\d+) s, (\d+) polls: ([\d.]+) ms per poll, "
+               r"([\d.]+) % of a core \(slices: median ([\d.]+), min ([\d.]+), max ([\d.]+)\)")
+    found = {program_of(m.group(1)): m for m in re.finditer(pattern, output)}
+    ours, floor = found.get("Quiltmark"), found.get("floor")
+    if not ours or not floor:
+        return
+    seconds, polls, per_poll, share, median, low, high = ours.groups()[1:]
+    theirs = ""
+    if "MiniBrowser" in found:
+        mini = found["MiniBrowser"]
+        theirs = f"{mini.group(4)} ms, no bridge (Quiltmark {ratio(float(per_poll), float(mini.group(4)))})"
+    table.add(f"idle CPU per poll (every 2 s), all processes, {polls} polls over {seconds} s",
+              f"{per_poll} ms ({share} % of a core)",
+              f"slices: median {median}, {low} – {high} ms",
+              f"floor {floor.group(4)} ms ({floor.group(5)} %)",
+              ratio(float(per_poll), float(floor.group(4))), goal("poll"), theirs)
 
 
 def main(results):
@@ -106,58 +203,16 @@ def main(results):
         table.timed("Get(\"/index.html\")", assets["store_get"], assets["bare_brotli_decode"],
                     "bare libbrotli decode")
 
-    invoke = re.search(r"median ([\d.]+) ms, p90 ([\d.]+) ms, mean [\d.]+ ms, min ([\d.]+) ms",
-                       text(os.path.join(results, "invoke_roundtrip.txt")))
-    if invoke:
-        median, p90, low = (float(v) for v in invoke.groups())
-        table.add("invoke round trip page → native → page (WebKitGTK)", f"{median:.3f} ms",
-                  f"min {low:.3f} – p90 {p90:.3f} ms", "", "", "≤ 0.25 ms")
+    x11 = google_runs(os.path.join(results, "x11_snap_latency.json"))
+    for name, runs in x11.items():
+        if name.startswith("snap_until_applied"):
+            table.timed("X11 snap latency, command → frame in place (openbox)", runs)
+        elif name.startswith("title_read"):
+            table.timed("X11 title read, the same active window (the poll's X part)", runs)
 
-    snaps = google_runs(os.path.join(results, "x11_snap_latency.json"))
-    for name, runs in snaps.items():
-        table.timed("X11 snap latency, command → frame in place (openbox)", runs)
-
-    paint = text(os.path.join(results, "first_paint.txt"))
-    per_program = {}
-    for line in paint.splitlines():
-        run = re.match(r"(\S+): first paint ([\d.]+) ms, idle RSS ([\d.]+) MiB, PSS ([\d.]+) MiB",
-                       line)
-        if run:
-            program = "MiniBrowser" if run.group(1).endswith("MiniBrowser") else "Quiltmark"
-            values = per_program.setdefault(program, ([], [], []))
-            for index in range(3):
-                values[index].append(float(run.group(index + 2)))
-    if "Quiltmark" in per_program and "MiniBrowser" in per_program:
-        ours, theirs = per_program["Quiltmark"], per_program["MiniBrowser"]
-        for index, (measure, unit, target) in enumerate(
-                (("cold start to first paint", "ms", "≤ 1.05×"),
-                 ("idle resident memory, all processes (RSS)", "MiB", "≤ 1.0×"),
-                 ("idle proportional memory, all processes (PSS)", "MiB", ""))):
-            low, high = quartiles(ours[index])
-            median, other = statistics.median(ours[index]), statistics.median(theirs[index])
-            table.add(f"{measure}, {len(ours[index])} runs", f"{median:.1f} {unit}",
-                      f"IQR {low:.1f} – {high:.1f} {unit}", f"MiniBrowser {other:.1f} {unit}",
-                      f"{median / other:.2f}×", target)
-
-    pattern = (r"total over (\d+) s: ([\d.]+) % of a core \(median slice ([\d.]+), "
-               r"min ([\d.]+), max ([\d.]+)\)")
-
-    def idle_row(file, label, other="", ratio="", target=""):
-        found = re.search(pattern, text(os.path.join(results, file)))
-        if found:
-            seconds, total, median, low, high = found.groups()
-            table.add(f"idle CPU over {seconds} s, {label}", f"{total} % of a core",
-                      f"10 s slices: median {median}, {low} – {high} %", other, ratio, target)
-
-    theirs = re.search(pattern, text(os.path.join(results, "idle_cpu_minibrowser.txt")))
-    ours = re.search(pattern, text(os.path.join(results, "idle_cpu.txt")))
-    other, ratio = "", ""
-    if theirs:
-        other = f"MiniBrowser {theirs.group(2)} %"
-        if ours and float(theirs.group(2)) > 0:
-            ratio = f"{float(ours.group(2)) / float(theirs.group(2)):.2f}×"
-    idle_row("idle_cpu.txt", "all processes (page polls every 2 s)", other, ratio, "≤ 0.1 %")
-    idle_row("idle_cpu_empty_timer.txt", "MiniBrowser, page with only an empty 2 s timer")
+    first_paint_rows(table, text(os.path.join(results, "first_paint.txt")))
+    roundtrip_rows(table, text(os.path.join(results, "invoke_roundtrip.txt")))
+    idle_rows(table, text(os.path.join(results, "idle_cpu.txt")))
 
     for line in text(os.path.join(results, "sizes.txt")).splitlines():
         label, _, path = line.partition("\t")

@@ -7,14 +7,19 @@
 // The test process plays the shell: GDK is initialised, and between requests
 // GDK's events are pumped as the shell's main loop would (and, in one test,
 // are not).
-#include <gdk/gdk.h>
+// GoogleTest first: Xlib's macros (None, Bool) would rewrite its names.
 #include <gtest/gtest.h>
+
+#include <X11/Xlib-xcb.h>
+#include <gdk/gdk.h>
+#include <gdk/gdkx.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -208,6 +213,42 @@ TEST_F(X11WindowControlTest, EveryActionPlacesXterm) {
                                                 << ", cell " << cell.width << "x" << cell.height;
         settle();
     }
+}
+
+// The requests `work` puts on GDK's connection: the sequence numbers of two
+// requests made around it, less one.
+unsigned requests_during(const std::function<void()>& work) {
+    xcb_connection_t* connection =
+        XGetXCBConnection(gdk_x11_display_get_xdisplay(gdk_display_get_default()));
+    const auto probe = [connection] {
+        const auto cookie = xcb_get_input_focus(connection);
+        xcb_discard_reply(connection, cookie.sequence);
+        return cookie.sequence;
+    };
+    const unsigned before = probe();
+    work();
+    return probe() - before - 1;
+}
+
+// The page asks for the title every 2 s, and the active window is mostly the
+// same as last time: then the read is its two requests (the active window and
+// its name) sent together, one wait for the server. A new active window
+// costs one name read more, and the title is the new window's.
+TEST_F(X11WindowControlTest, TitleReadAsksTheServerAsLittleAsItCan) {
+    const Window first = make_window("First window");
+    activate(first);
+    std::string title;
+    const auto read = [&] { title = control_->foreground_window_title(); };
+    read();  // the atoms' names are looked up once
+    EXPECT_EQ(requests_during(read), 2U);
+    EXPECT_EQ(title, "First window");
+
+    const Window second = make_window("Second window");
+    activate(second);
+    EXPECT_EQ(requests_during(read), 3U);
+    EXPECT_EQ(title, "Second window");
+    EXPECT_EQ(requests_during(read), 2U);
+    EXPECT_EQ(title, "Second window");
 }
 
 struct TitleCase {

@@ -114,9 +114,10 @@ X11WindowControl::X11WindowControl() : display_(x11_display()) {}
 std::string X11WindowControl::foreground_window_title() {
     if (display_ == nullptr) return std::string(no_active_window);
     ErrorTrap trap(display_);
-    const XWindowId window = active_window(display_);
-    if (window == 0) return std::string(no_active_window);
-    std::string title = cap_window_title(own_name(display_, window, title_bytes));
+    const ActiveName active = active_name(display_, last_active_, title_bytes);
+    last_active_ = active.window;
+    if (active.window == 0) return std::string(no_active_window);
+    std::string title = cap_window_title(active.name);
     if (title.empty()) return std::string(no_active_window);
     return title;
 }

@@ -26,7 +26,8 @@ class X11WindowControl final : public WindowControl {
     void snap_foreground_window(std::string_view action, std::int32_t gap) override;
 
   private:
-    _GdkDisplay* display_;  // null when GDK is not on X11
+    _GdkDisplay* display_;           // null when GDK is not on X11
+    unsigned long last_active_ = 0;  // the window the last title read found active
 };
 
 }  // namespace qm::x11

@@ -1,15 +1,24 @@
 // See x_window.h. Plain Xlib on GDK's own connection, so that GDK's error
-// trap covers every request made here.
+// trap covers every request made here; the one exception is the title read,
+// which sends its two requests through XCB on the same connection so that
+// both are on their way before the first answer is awaited (Xlib waits for
+// each reply in turn). XCB hands those requests' errors back with the reply,
+// so none reaches an error handler.
 #include "x_window.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <gdk/gdkx.h>
+#include <xcb/xcb.h>
 
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -99,25 +108,47 @@ std::optional<Box> frame_rect(GdkDisplay* display, XWindowId window, const Frame
                add(static_cast<std::int32_t>(height), add(e.top, e.bottom))};
 }
 
-std::string own_name(GdkDisplay* display, XWindowId window, long max_bytes) {
-    Display* x = gdk_x11_display_get_xdisplay(display);
-    const Atom utf8 = atom(display, "UTF8_STRING");
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(x, window, atom(display, "_NET_WM_NAME"), 0, max_bytes / 4, False, utf8,
-                           &type, &format, &count, &after, &data) == Success &&
-        data != nullptr) {
-        std::string name;
-        if (type == utf8 && format == 8) name.assign(reinterpret_cast<const char*>(data), count);
-        XFree(data);
-        if (type == utf8) return name;
-    }
+namespace {
 
-    // WM_NAME may be Latin-1, compound text or UTF-8; Xlib converts any of
-    // them. It is short in practice; the cap applies to what comes back.
+struct FreeReply {
+    void operator()(void* reply) const { std::free(reply); }
+};
+using PropertyReply = std::unique_ptr<xcb_get_property_reply_t, FreeReply>;
+
+xcb_get_property_cookie_t ask_property(xcb_connection_t* connection, XWindowId window, Atom name,
+                                       Atom type, long max_bytes) {
+    return xcb_get_property(connection, 0, static_cast<xcb_window_t>(window),
+                            static_cast<xcb_atom_t>(name), static_cast<xcb_atom_t>(type), 0,
+                            static_cast<std::uint32_t>(max_bytes / 4));
+}
+
+// Null when the window is gone or the connection broke.
+PropertyReply property_reply(xcb_connection_t* connection, xcb_get_property_cookie_t cookie) {
+    xcb_generic_error_t* error = nullptr;
+    PropertyReply reply(xcb_get_property_reply(connection, cookie, &error));
+    std::free(error);
+    return reply;
+}
+
+std::optional<std::string> utf8_text(const PropertyReply& reply, Atom utf8) {
+    if (!reply || reply->type != utf8) return std::nullopt;
+    if (reply->format != 8) return std::string();
+    const auto* bytes = static_cast<const char*>(xcb_get_property_value(reply.get()));
+    const int length = xcb_get_property_value_length(reply.get());
+    return std::string(bytes, static_cast<std::size_t>(length > 0 ? length : 0));
+}
+
+XWindowId window_in(const PropertyReply& reply) {
+    if (!reply || reply->type != XA_WINDOW || reply->format != 32 ||
+        xcb_get_property_value_length(reply.get()) < 4) {
+        return 0;
+    }
+    return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+}
+
+// WM_NAME may be Latin-1, compound text or UTF-8; Xlib converts any of them.
+// It is short in practice; the cap applies to what comes back.
+std::string legacy_name(Display* x, XWindowId window, long max_bytes) {
     XTextProperty text{};
     if (XGetWMName(x, window, &text) == 0 || text.value == nullptr) return {};
     char** list = nullptr;
@@ -132,6 +163,32 @@ std::string own_name(GdkDisplay* display, XWindowId window, long max_bytes) {
         name.resize(static_cast<std::size_t>(max_bytes));
     }
     return name;
+}
+
+}  // namespace
+
+ActiveName active_name(GdkDisplay* display, XWindowId likely, long max_bytes) {
+    Display* x = gdk_x11_display_get_xdisplay(display);
+    xcb_connection_t* connection = XGetXCBConnection(x);
+    const Atom utf8 = atom(display, "UTF8_STRING");
+    const Atom net_wm_name = atom(display, "_NET_WM_NAME");
+    const auto active_cookie = ask_property(connection, DefaultRootWindow(x),
+                                            atom(display, "_NET_ACTIVE_WINDOW"), XA_WINDOW, 4);
+    std::optional<xcb_get_property_cookie_t> guessed;
+    if (likely != 0) guessed = ask_property(connection, likely, net_wm_name, utf8, max_bytes);
+
+    ActiveName result;
+    result.window = window_in(property_reply(connection, active_cookie));
+    // Every reply asked for is taken, so that none is left waiting in XCB.
+    PropertyReply name = guessed ? property_reply(connection, *guessed) : nullptr;
+    if (result.window == 0) return result;
+    if (result.window != likely) {
+        name = property_reply(
+            connection, ask_property(connection, result.window, net_wm_name, utf8, max_bytes));
+    }
+    auto text = utf8_text(name, utf8);
+    result.name = text ? std::move(*text) : legacy_name(x, result.window, max_bytes);
+    return result;
 }
 
 FrameExtents frame_extents(GdkDisplay* display, XWindowId window) {

@@ -29,8 +29,16 @@ using XWindowId = unsigned long;  // Xlib's Window
 // _NET_ACTIVE_WINDOW of the default screen; 0 when no window is active.
 XWindowId active_window(GdkDisplay* display);
 
-// _NET_WM_NAME, else WM_NAME, as UTF-8; at most `max_bytes` of it.
-std::string own_name(GdkDisplay* display, XWindowId window, long max_bytes);
+struct ActiveName {
+    XWindowId window = 0;  // 0 when no window is active
+    std::string name;      // _NET_WM_NAME, else WM_NAME, as UTF-8; at most max_bytes
+};
+
+// The active window and its own name, as one read. The name of `likely` (the
+// active window of the previous read) is asked for together with the active
+// window, so while the active window stays the same the read waits for the
+// server once; after a change (or with no _NET_WM_NAME) it waits once more.
+ActiveName active_name(GdkDisplay* display, XWindowId likely, long max_bytes);
 
 struct FrameExtents {
     std::int32_t left = 0;
