@@ -378,7 +378,12 @@ gboolean GtkShellWindow::on_message(WebKitUserContentManager*, JSCValue* value,
     }
     // route_bridge_message() checks the sender's origin against the app's.
     const std::string sender = self->sender_url();
-    gchar* text = jsc_value_to_string(value);
+    // As bytes with their length: a C string would end at a NUL the page put
+    // inside, and the reader would never see what follows it.
+    GBytes* bytes = jsc_value_to_string_as_bytes(value);
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    const std::string_view text = data != nullptr ? std::string_view(data, size) : "";
     JSCContext* js = jsc_value_get_context(value);
     bool answered = false;
     // Nothing may unwind through WebKit's C frames: a command that throws
@@ -392,7 +397,9 @@ gboolean GtkShellWindow::on_message(WebKitUserContentManager*, JSCValue* value,
         });
     } catch (...) {
     }
-    g_free(text);
+    g_bytes_unref(bytes);
+    // Only a message without a readable id is left; the page script never
+    // sends one, but WebKit's reply must still be used once.
     if (!answered)
         webkit_script_message_reply_return_error_message(reply, "malformed bridge message");
     return TRUE;

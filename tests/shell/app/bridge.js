@@ -46,6 +46,12 @@
   // Deeper than the engine's own JSON writer goes: refused in the page.
   await record('too-deep-to-send', bridge.invoke('snap_window', { action: nest(100000) }));
   await record('title-after', bridge.invoke('get_active_window'));
+  // Posted by hand: a NUL inside the message does not hide what follows it.
+  const channel = window.webkit.messageHandlers.quiltmark;
+  await record('raw-nul', channel.postMessage('1 {"cmd":"test_echo"}\u0000{').then(JSON.parse));
+  await record('raw-no-id', channel.postMessage('{"cmd":"test_echo"}').catch((error) => {
+    throw error.message;
+  }));
 
   // The app's own origin serves the packed files: escapes decoded, query
   // and fragment dropped, the root is the document, a missing key is 404.
