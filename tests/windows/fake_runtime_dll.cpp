@@ -6,6 +6,11 @@
 // The loader behaves as on a machine without the runtime, unless it is given
 // the tests' own data folder; the runtime's entry always answers through the
 // handler: S_OK when the arguments are as expected, E_INVALIDARG otherwise.
+// With QM_FAKE_LOADER_ANSWER=late in the environment, the loader gives its
+// "no runtime" answer later, through the handler, as the real one does when
+// the runtime it found fails to start.
+#include <cstdlib>
+#include <cstring>
 #include <cwchar>
 
 #include "webview2_abi.h"
@@ -15,6 +20,11 @@ namespace {
 constexpr wchar_t test_data_folder[] = L"C:\\qm-test-data";
 
 using Handler = qm::wv2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
+
+bool answers_late() {
+    const char* answer = std::getenv("QM_FAKE_LOADER_ANSWER");
+    return answer != nullptr && std::strcmp(answer, "late") == 0;
+}
 
 bool is_test_folder(PCWSTR folder) {
     return folder != nullptr && std::wcscmp(folder, test_data_folder) == 0;
@@ -26,7 +36,11 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
     CreateCoreWebView2EnvironmentWithOptions(PCWSTR browser_executable_folder,
                                              PCWSTR user_data_folder, IUnknown* options,
                                              Handler* handler) {
-    if (!is_test_folder(user_data_folder)) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    if (!is_test_folder(user_data_folder)) {
+        if (!answers_late()) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+        handler->Invoke(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), nullptr);
+        return S_OK;
+    }
     const bool expected = browser_executable_folder == nullptr && options == nullptr;
     handler->Invoke(expected ? S_OK : E_INVALIDARG, nullptr);
     return S_OK;

@@ -17,6 +17,13 @@ namespace {
 
 constexpr wchar_t default_window_class[] = L"QuiltmarkWindow";
 
+// post_to_loop()'s queue: the event-loop thread's alone.
+struct QueuedTask {
+    HWND window;
+    std::function<void()> task;
+};
+thread_local std::vector<QueuedTask> queued_tasks;
+
 // Balances the COM initialisation of the loop's thread. WebView2 requires a
 // single-threaded apartment on the thread that owns its windows.
 class ComApartment {
@@ -63,7 +70,6 @@ class ShellWindow final : public shell::Window {
 
   private:
     void follow_show_state(WPARAM size_kind);
-    void drop_pending_tasks();
     LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
     void fit_web_view() {
         RECT client{};
@@ -179,7 +185,7 @@ LRESULT ShellWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
             fit_web_view();
             return 0;
         case loop_task_message:
-            take_loop_task(lparam, true);
+            run_loop_tasks(hwnd_);
             return 0;
         case WM_MOVE:
             if (web_view_) web_view_->parent_moved();
@@ -205,7 +211,7 @@ LRESULT ShellWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
             web_view_.reset();
             break;
         case WM_NCDESTROY: {
-            drop_pending_tasks();
+            drop_loop_tasks(hwnd_);
             SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
             hwnd_ = nullptr;
             app_.window_closed();
@@ -224,14 +230,6 @@ void ShellWindow::follow_show_state(WPARAM size_kind) {
     if (!web_view_) return;
     if (size_kind == SIZE_MINIMIZED) web_view_->set_visible(false);
     if (size_kind == SIZE_RESTORED || size_kind == SIZE_MAXIMIZED) web_view_->set_visible(true);
-}
-
-// Tasks posted to this window that never ran: freed, not run, since what
-// they would act on goes with the window.
-void ShellWindow::drop_pending_tasks() {
-    MSG pending{};
-    while (PeekMessageW(&pending, hwnd_, loop_task_message, loop_task_message, PM_REMOVE))
-        take_loop_task(pending.lParam, false);
 }
 
 bool register_window_class(const wchar_t* name) {
@@ -288,25 +286,38 @@ void run_message_loop() {
 }  // namespace
 
 bool post_to_loop(HWND window, std::function<void()> task) {
-    auto owned = std::make_unique<std::function<void()>>(std::move(task));
-    const auto carried = reinterpret_cast<LPARAM>(owned.get());
-    const BOOL posted =
-        window ? PostMessageW(window, loop_task_message, 0, carried)
-               : PostThreadMessageW(GetCurrentThreadId(), loop_task_message, 0, carried);
-    if (!posted) return false;
-    owned.release();  // the message owns it now
-    return true;
+    queued_tasks.push_back({window, std::move(task)});
+    const BOOL posted = window ? PostMessageW(window, loop_task_message, 0, 0)
+                               : PostThreadMessageW(GetCurrentThreadId(), loop_task_message, 0, 0);
+    if (!posted) queued_tasks.pop_back();
+    return posted != FALSE;
 }
 
-void take_loop_task(LPARAM carried, bool run) {
-    const std::unique_ptr<std::function<void()>> task(
-        reinterpret_cast<std::function<void()>*>(carried));
-    if (run && task && *task) (*task)();
+void run_loop_tasks(HWND window) {
+    // Taken out first: a task may queue more, which their own message runs.
+    std::vector<std::function<void()>> due;
+    std::vector<QueuedTask> kept;
+    for (QueuedTask& queued : queued_tasks) {
+        if (queued.window == window) {
+            due.push_back(std::move(queued.task));
+        } else {
+            kept.push_back(std::move(queued));
+        }
+    }
+    queued_tasks = std::move(kept);
+    for (auto& task : due) {
+        if (task) task();
+    }
+}
+
+void drop_loop_tasks(HWND window) {
+    std::erase_if(queued_tasks,
+                  [window](const QueuedTask& queued) { return queued.window == window; });
 }
 
 bool run_if_loop_task(const MSG& message) {
     if (message.hwnd != nullptr || message.message != loop_task_message) return false;
-    take_loop_task(message.lParam, true);
+    run_loop_tasks(nullptr);
     return true;
 }
 

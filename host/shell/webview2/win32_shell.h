@@ -50,15 +50,20 @@ class WebView {
 // Work that must not run inside a call from the web engine (a modal dialog,
 // ShellExecuteW, closing the engine's own controller): post_to_loop() queues
 // it for `window`'s message loop, where it runs once the current callback has
-// returned. A task whose window is gone first is dropped unrun. With a null
-// window the task goes to the thread's queue; the loop runs those too.
-// Returns false (and drops the task) when it could not be posted.
+// returned. With a null window it is the thread's loop. Returns false (and
+// drops the task) when the message could not be posted.
+//
+// The tasks stay in this thread's own queue; the message that wakes the loop
+// carries nothing, so another program posting it can at most make queued
+// tasks run a little early.
 inline constexpr UINT loop_task_message = WM_APP + 0x51;
 bool post_to_loop(HWND window, std::function<void()> task);
-// Runs (or, with run false, only frees) the task a loop_task_message carries.
-void take_loop_task(LPARAM carried, bool run);
-// For a message loop of any kind: true when `message` was a posted task
-// (which has now run).
+// Runs the tasks queued for `window`, in the order they were queued.
+void run_loop_tasks(HWND window);
+// Frees the tasks queued for `window` unrun: what they act on goes with it.
+void drop_loop_tasks(HWND window);
+// For a message loop of any kind: true when `message` woke the thread's
+// own tasks (which have now run).
 bool run_if_loop_task(const MSG& message);
 
 // Reports a failure that happens after the web view has started (its
