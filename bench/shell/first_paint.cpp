@@ -6,7 +6,8 @@
 //     content shows the page's dark background (the web view is white and
 //     the GTK window light before the page paints);
 //   - CPU until first paint: the run time of every process of the program at
-//     that moment (a shared machine stretches the wall time much more);
+//     that moment (a shared machine stretches the wall time much more), also
+//     per process, to tell where it went;
 //   - idle memory: after the first paint and a quiet period, the resident
 //     set (VmRSS) and proportional set (Pss) summed over the program and all
 //     its descendants (WebKit's web and network processes).
@@ -168,9 +169,24 @@ double process_cpu_ms(long pid) {
     return std::max(threads_ms, ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK)));
 }
 
-double tree_cpu_ms(long root) {
+std::string process_name(long pid) {
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
+// The total, and each process's part ("name ms, ...") to tell where it went.
+double tree_cpu_ms(long root, std::string& parts) {
     double total = 0.0;
-    for (const long pid : process_tree(root)) total += process_cpu_ms(pid);
+    for (const long pid : process_tree(root)) {
+        const double ms = process_cpu_ms(pid);
+        total += ms;
+        char part[96];
+        std::snprintf(part, sizeof part, "%s%s %.0f", parts.empty() ? "" : ", ",
+                      process_name(pid).c_str(), ms);
+        parts += part;
+    }
     return total;
 }
 
@@ -204,13 +220,14 @@ bool measure(Display* display, char** command, int idle_seconds, Measured& into)
     setpgid(pid, pid);
     std::optional<double> painted;
     double cpu_ms = 0.0;
+    std::string cpu_parts;
     while (Clock::now() - start < std::chrono::seconds(30)) {
         int area = 0;
         const Window window =
             find_window(display, DefaultRootWindow(display), static_cast<unsigned long>(pid), area);
         if (window != None && page_painted(display, window)) {
             painted = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-            cpu_ms = tree_cpu_ms(pid);
+            cpu_ms = tree_cpu_ms(pid, cpu_parts);
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -230,9 +247,10 @@ bool measure(Display* display, char** command, int idle_seconds, Measured& into)
         into.rss.push_back(static_cast<double>(rss_kib) / 1024.0);
         into.pss.push_back(static_cast<double>(pss_kib) / 1024.0);
         std::printf(
-            "%s: first paint %.1f ms, CPU %.1f ms, idle RSS %.1f MiB, PSS %.1f MiB (%zu "
-            "processes)\n",
-            command[0], *painted, cpu_ms, into.rss.back(), into.pss.back(), tree.size());
+            "%s: first paint %.1f ms, CPU %.1f ms, idle RSS %.1f MiB, PSS %.1f MiB (%zu processes; "
+            "CPU ms until first paint: %s)\n",
+            command[0], *painted, cpu_ms, into.rss.back(), into.pss.back(), tree.size(),
+            cpu_parts.c_str());
     } else {
         std::printf("%s: no first paint within 30 s\n", command[0]);
     }
