@@ -6,6 +6,8 @@
 #   /usr/share/applications/com.quiltmark.app.desktop        menu entry
 #   /usr/share/metainfo/com.quiltmark.app.metainfo.xml       software centres
 #   /usr/share/icons/hicolor/{32x32,128x128,256x256}/apps/com.quiltmark.app.png
+#   /usr/share/gnome-shell/extensions/<uuid>/                GNOME Shell extension,
+#                                                            both formats
 #
 # The icon and desktop caches need no maintainer scripts: Debian's
 # hicolor-icon-theme and desktop-file-utils refresh them through dpkg triggers.
@@ -35,6 +37,9 @@ foreach(_qm_icon "32x32.png;32x32" "128x128.png;128x128" "128x128@2x.png;256x256
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_qm_icon_size}/apps
             RENAME ${QM_PACKAGE_ID}.png)
 endforeach()
+
+install(DIRECTORY ${QM_GNOME_EXTENSIONS_DIR}/
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/gnome-shell/extensions)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${QM_PACKAGE_NAME})

@@ -64,6 +64,9 @@ class Inspector {
   public:
     virtual ~Inspector() = default;
     virtual std::optional<Seen> active() = 0;
+    // Gives the window the focus, as a click would, where the compositor
+    // does not focus new windows by itself.
+    virtual void focus(const std::string& title) = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -97,6 +100,8 @@ class KwinInspector final : public Inspector {
         if (!report_ || report_->rfind(name + " ", 0) != 0) return std::nullopt;
         return parse(report_->substr(name.size() + 1));
     }
+
+    void focus(const std::string&) override {}  // KWin focuses a new window itself
 
   private:
     std::string script(const std::string& name) const {
@@ -168,15 +173,23 @@ class GnomeInspector final : public Inspector {
         return seen;
     }
 
+    // Mutter focuses a new window only after user input, which a headless
+    // shell never gets.
+    void focus(const std::string& title) override {
+        if (GVariant* reply = call("Activate", "(b)", g_variant_new("(s)", title.c_str()))) {
+            g_variant_unref(reply);
+        }
+    }
+
     void hide_overview() {
         if (GVariant* reply = call("HideOverview", "()")) g_variant_unref(reply);
     }
 
   private:
-    GVariant* call(const char* method, const char* type) {
+    GVariant* call(const char* method, const char* type, GVariant* args = nullptr) {
         return g_dbus_connection_call_sync(
             bus_, "org.quiltmark.TestInspector", "/org/quiltmark/TestInspector",
-            "org.quiltmark.TestInspector", method, nullptr, G_VARIANT_TYPE(type),
+            "org.quiltmark.TestInspector", method, args, G_VARIANT_TYPE(type),
             G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
     }
 
@@ -256,7 +269,9 @@ class CompositorWindowControlTest : public ::testing::TestWithParam<Kind> {
         ASSERT_TRUE(wait_until(
             [&] {
                 const auto seen = inspector().active();
-                return seen && seen->title == title_;
+                if (seen && seen->title == title_) return true;
+                inspector().focus(title_);
+                return false;
             },
             std::chrono::seconds(30)))
             << "the compositor did not focus " << title_;
