@@ -116,6 +116,10 @@ def main(results):
     snaps = google_runs(os.path.join(results, "x11_snap_latency.json"))
     for name, runs in snaps.items():
         table.timed("X11 snap latency, command → frame in place (openbox)", runs)
+    for file, desktop in (("kwin_snap_latency.json", "KWin 5.27"),
+                          ("gnome_shell_snap_latency.json", "GNOME Shell 43")):
+        for name, runs in google_runs(os.path.join(results, file)).items():
+            table.timed(f"Wayland snap latency, command → frame in place ({desktop})", runs)
 
     paint = text(os.path.join(results, "first_paint.txt"))
     per_program = {}
