@@ -326,6 +326,36 @@ TEST_P(CompositorWindowControlTest, WindowClosedMidSnapStillAnswers) {
                            std::chrono::seconds(10)));
 }
 
+// A compositor that stops answering (here KWin, stopped with SIGSTOP: it is
+// this test's parent, as with-kwin runs the test as KWin's session) costs
+// each command a bounded wait, and the title read falls back. GNOME Shell is
+// not the test's parent, and its extension's calls time out the same way.
+TEST_P(CompositorWindowControlTest, HungCompositorCostsEachCommandABoundedWait) {
+    const pid_t parent = getppid();
+    gchar* comm = nullptr;
+    g_file_get_contents(("/proc/" + std::to_string(parent) + "/comm").c_str(), &comm, nullptr,
+                        nullptr);
+    const bool parent_is_kwin = comm != nullptr && std::string(comm) == "kwin_wayland\n";
+    g_free(comm);
+    if (!parent_is_kwin) GTEST_SKIP() << "the compositor is not this test's parent";
+
+    ASSERT_EQ(kill(parent, SIGSTOP), 0);
+    std::string title;
+    const auto start = Clock::now();
+    title = control_->foreground_window_title();
+    const auto after_title = Clock::now();
+    snap("left-half");
+    const auto after_snap = Clock::now();
+    ASSERT_EQ(kill(parent, SIGCONT), 0);
+
+    EXPECT_EQ(title, qm::no_active_window);
+    EXPECT_LT(after_title - start, std::chrono::seconds(5));
+    EXPECT_LT(after_snap - after_title, std::chrono::seconds(5));
+    // Awake again, it answers as before.
+    EXPECT_TRUE(wait_until([&] { return control_->foreground_window_title() == title_; },
+                           std::chrono::seconds(10)));
+}
+
 INSTANTIATE_TEST_SUITE_P(Windows, CompositorWindowControlTest,
                          ::testing::Values(Kind::native, Kind::xwayland),
                          [](const auto& param_info) {
