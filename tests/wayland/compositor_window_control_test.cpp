@@ -326,32 +326,43 @@ TEST_P(CompositorWindowControlTest, WindowClosedMidSnapStillAnswers) {
                            std::chrono::seconds(10)));
 }
 
-// A compositor that stops answering (here KWin, stopped with SIGSTOP: it is
-// this test's parent, as with-kwin runs the test as KWin's session) costs
-// each command a bounded wait, and the title read falls back. GNOME Shell is
-// not the test's parent, and its extension's calls time out the same way.
-TEST_P(CompositorWindowControlTest, HungCompositorCostsEachCommandABoundedWait) {
-    const pid_t parent = getppid();
-    gchar* comm = nullptr;
-    g_file_get_contents(("/proc/" + std::to_string(parent) + "/comm").c_str(), &comm, nullptr,
-                        nullptr);
-    const bool parent_is_kwin = comm != nullptr && std::string(comm) == "kwin_wayland\n";
-    g_free(comm);
-    if (!parent_is_kwin) GTEST_SKIP() << "the compositor is not this test's parent";
+// The process that owns the compositor's bus name (KWin, or GNOME Shell,
+// whose extension owns ours), as the bus daemon knows it.
+pid_t compositor_pid() {
+    const char* which = std::getenv("QM_COMPOSITOR");
+    const char* name =
+        which != nullptr && std::string(which) == "gnome" ? "org.quiltmark.Shell" : "org.kde.KWin";
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "GetConnectionUnixProcessID", g_variant_new("(s)", name), G_VARIANT_TYPE("(u)"),
+        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    g_object_unref(bus);
+    if (reply == nullptr) return 0;
+    guint32 pid = 0;
+    g_variant_get(reply, "(u)", &pid);
+    g_variant_unref(reply);
+    return static_cast<pid_t>(pid);
+}
 
-    ASSERT_EQ(kill(parent, SIGSTOP), 0);
+// A compositor that stops answering (stopped here with SIGSTOP) costs each
+// command a bounded wait, and the title read falls back; awake again, it
+// answers as before.
+TEST_P(CompositorWindowControlTest, HungCompositorCostsEachCommandABoundedWait) {
+    const pid_t compositor = compositor_pid();
+    ASSERT_GT(compositor, 0);
+    ASSERT_EQ(kill(compositor, SIGSTOP), 0);
     std::string title;
     const auto start = Clock::now();
     title = control_->foreground_window_title();
     const auto after_title = Clock::now();
     snap("left-half");
     const auto after_snap = Clock::now();
-    ASSERT_EQ(kill(parent, SIGCONT), 0);
+    ASSERT_EQ(kill(compositor, SIGCONT), 0);
 
     EXPECT_EQ(title, qm::no_active_window);
     EXPECT_LT(after_title - start, std::chrono::seconds(5));
     EXPECT_LT(after_snap - after_title, std::chrono::seconds(5));
-    // Awake again, it answers as before.
     EXPECT_TRUE(wait_until([&] { return control_->foreground_window_title() == title_; },
                            std::chrono::seconds(10)));
 }
