@@ -210,6 +210,11 @@ def main(results):
         elif name.startswith("title_read"):
             table.timed("X11 title read, the same active window (the poll's X part)", runs)
 
+    for file, desktop in (("kwin_snap_latency.json", "KWin 5.27"),
+                          ("gnome_shell_snap_latency.json", "GNOME Shell 43")):
+        for name, runs in google_runs(os.path.join(results, file)).items():
+            table.timed(f"Wayland snap latency, command → frame in place ({desktop})", runs)
+
     first_paint_rows(table, text(os.path.join(results, "first_paint.txt")))
     roundtrip_rows(table, text(os.path.join(results, "invoke_roundtrip.txt")))
     idle_rows(table, text(os.path.join(results, "idle_cpu.txt")))

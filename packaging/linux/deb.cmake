@@ -10,6 +10,8 @@
 #   /usr/share/doc/quiltmark/copyright                       LICENSE, as Debian reads it
 #   /usr/share/doc/quiltmark/changelog.Debian.gz
 #   /usr/share/lintian/overrides/quiltmark                   what lintian need not say
+#   /usr/share/gnome-shell/extensions/<uuid>/                GNOME Shell extension,
+#                                                            both formats
 #
 # The icon and desktop caches need no maintainer scripts: Debian's
 # hicolor-icon-theme and desktop-file-utils refresh them through dpkg triggers.
@@ -74,6 +76,8 @@ install(FILES ${_qm_deb_doc}/copyright ${_qm_deb_doc}/changelog.Debian.gz DESTIN
 install(FILES ${_qm_deb_doc}/quiltmark.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME ${QM_PACKAGE_NAME})
+install(DIRECTORY ${QM_GNOME_EXTENSIONS_DIR}/
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/gnome-shell/extensions)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${QM_PACKAGE_NAME})

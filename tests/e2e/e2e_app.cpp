@@ -11,6 +11,9 @@
 //   e2e_app flow [DIR]  the fourteen snap buttons in page order, settings
 //                  and back, an xterm's title in the bar, close -> exit 0;
 //                  with DIR, screenshots of both views are saved there
+//   e2e_app bar TITLE  on a Wayland compositor (tests/wayland/with-quiltmark):
+//                  the bar comes to show TITLE, the focused window's, within
+//                  60 s of start; then Quiltmark closes itself
 //   e2e_app soak   10 000 mixed page calls with the title polled every
 //                  200 ms: each settles once as expected, and the heap in
 //                  use grows by at most 1 MB after 2 000 calls of warm-up
@@ -310,6 +313,21 @@ void on_flow_probe(const Json& report) {
 }
 
 // ---------------------------------------------------------------------------
+// bar: another program focuses a window titled bar_title; the bar shows it.
+
+std::string bar_title;
+bool bar_shown = false;
+
+void on_bar_probe(const Json& report) {
+    if (bar_shown || report.value("event", "") != "title" || report["text"] != bar_title) return;
+    bar_shown = true;
+    check(true, "the bar shows the focused window's title");
+    later(100, [] {
+        if (GtkWindow* window = quiltmark_window()) gtk_window_close(window);
+    });
+}
+
+// ---------------------------------------------------------------------------
 // soak
 
 constexpr int soak_calls = 10000;
@@ -457,16 +475,18 @@ void on_soak_probe(const Json& report) {
 
 int main(int argc, char** argv) {
     const std::string scenario = argc > 1 ? argv[1] : "";
-    if (scenario != "flow" && scenario != "soak") {
-        std::fprintf(stderr, "usage: e2e_app flow | soak\n");
+    if (scenario != "flow" && scenario != "soak" && !(scenario == "bar" && argc == 3)) {
+        std::fprintf(stderr, "usage: e2e_app flow | soak | bar TITLE\n");
         return 2;
     }
+    const bool bar = scenario == "bar";
+    if (bar) bar_title = argv[2];
     if (std::getenv("DISPLAY") == nullptr) {
         std::fprintf(stderr, "e2e_app: no X display\n");
         return 2;
     }
     const bool soak = scenario == "soak";
-    if (argc > 2) screenshot_dir = argv[2];
+    if (argc > 2 && !bar) screenshot_dir = argv[2];
     static bool timed_out = false;
     g_timeout_add_seconds(
         90,
@@ -480,10 +500,14 @@ int main(int argc, char** argv) {
     const int status = qm::run_quiltmark({
         .link_opener = qm::shell::default_link_opener(),
         .command_handler =
-            [soak](qm::CommandCall& call) {
+            [soak, bar](qm::CommandCall& call) {
                 if (call.name == "test_probe") {
                     const Json* report = std::get_if<Json>(&call.args);
-                    if (report != nullptr) soak ? on_soak_probe(*report) : on_flow_probe(*report);
+                    if (report != nullptr && bar) {
+                        on_bar_probe(*report);
+                    } else if (report != nullptr) {
+                        soak ? on_soak_probe(*report) : on_flow_probe(*report);
+                    }
                     call.responder.resolve(nullptr);
                     return true;
                 }
@@ -503,7 +527,9 @@ int main(int argc, char** argv) {
     });
     windows.reset();
     check(status == 0, "closed by the window manager: exit status " + std::to_string(status));
-    if (soak)
+    if (bar)
+        check(bar_shown, "the bar showed " + bar_title);
+    else if (soak)
         check(soak_done, "the soak ran to the end");
     else
         check(flow.stage == Stage::closing && !timed_out, "every step of the flow ran");

@@ -29,7 +29,6 @@
 #include <vector>
 
 #include "nearest_monitor.h"
-#include "platform.h"
 #include "snap_layout.h"
 #include "window_title.h"
 #include "x_window.h"
@@ -144,11 +143,3 @@ void X11WindowControl::snap_foreground_window(std::string_view action, std::int3
 }
 
 }  // namespace qm::x11
-
-namespace qm {
-
-std::unique_ptr<WindowControl> make_window_control() {
-    return std::make_unique<x11::X11WindowControl>();
-}
-
-}  // namespace qm

@@ -540,9 +540,10 @@ void GtkApp::respond_with_asset(WebKitURISchemeRequest* request, const GtkApp& a
 }  // namespace
 
 std::optional<ShellError> run_shell(ShellPlan plan, AppContext context) {
-    // The window control reads and moves other windows through X11 (EWMH),
-    // which a Wayland compositor does not offer to clients: on a Wayland
-    // desktop Quiltmark runs through XWayland like its windows' peers.
+    // The panel is an X11 client everywhere, through XWayland on a Wayland
+    // desktop: the compositor backends see and move XWayland windows as
+    // well as native ones, and the X11 window control, the fallback on
+    // Wayland desktops other than Plasma and GNOME, needs an X11 display.
     gdk_set_allowed_backends("x11");
     if (!gtk_init_check(nullptr, nullptr)) {
         return ShellError{"failed to initialise GTK: cannot open the display"};

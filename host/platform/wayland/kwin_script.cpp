@@ -1,0 +1,115 @@
+// See kwin_script.h. The scripts work on Plasma 5.27 (workspace.activeClient)
+// and Plasma 6 (workspace.activeWindow, the same object renamed), and always
+// report, also when the window vanished and KWin threw: the caller would
+// otherwise wait for its timeout.
+#include "kwin_script.h"
+
+#include <charconv>
+#include <limits>
+
+namespace qm::wayland {
+namespace {
+
+bool is_name_char(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-';
+}
+
+// Wraps `body`, which runs with `w` the active window (or null) and sets
+// `out` to what follows the token in the report.
+std::string script(const ReportAddress& to, const std::string& body) {
+    return "(function () {\n"
+           "var w = workspace.activeWindow !== undefined ? workspace.activeWindow\n"
+           "                                            : workspace.activeClient;\n"
+           "var out = \"\";\n"
+           "try {\n" +
+           body +
+           "} finally {\n"
+           "    callDBus(\"" +
+           to.unique_name + "\", \"" + kwin_report_path + "\", \"" + kwin_report_interface +
+           "\", \"Report\", \"" + to.token +
+           " \" + out);\n"
+           "}\n"
+           "})();\n";
+}
+
+std::string number(std::int32_t n) {
+    return std::to_string(n);
+}
+
+// Reads one decimal 32-bit integer and the space after it.
+std::optional<std::int32_t> take_number(std::string_view& text) {
+    std::int64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop == end || *stop != ' ') return std::nullopt;
+    if (value < std::numeric_limits<std::int32_t>::min() ||
+        value > std::numeric_limits<std::int32_t>::max()) {
+        return std::nullopt;
+    }
+    text.remove_prefix(static_cast<std::size_t>(stop - text.data()) + 1);
+    return static_cast<std::int32_t>(value);
+}
+
+}  // namespace
+
+bool is_unique_bus_name(std::string_view name) {
+    if (name.size() < 2 || name.size() > 255 || name[0] != ':') return false;
+    bool part_empty = true;
+    for (std::size_t i = 1; i < name.size(); ++i) {
+        if (name[i] == '.') {
+            if (part_empty) return false;
+            part_empty = true;
+        } else if (is_name_char(name[i])) {
+            part_empty = false;
+        } else {
+            return false;
+        }
+    }
+    return !part_empty;
+}
+
+std::string kwin_read_script(const ReportAddress& to) {
+    return script(to,
+                  "    if (w) {\n"
+                  "        var a = workspace.clientArea(KWin.MaximizeArea, w);\n"
+                  "        out = [Math.round(a.x), Math.round(a.y), Math.round(a.x + a.width),\n"
+                  "               Math.round(a.y + a.height)].join(\" \") + \" \" +\n"
+                  "              String(w.caption);\n"
+                  "    }\n");
+}
+
+std::string kwin_maximize_script(const ReportAddress& to) {
+    return script(to, "    if (w) w.setMaximize(true, true);\n");
+}
+
+std::string kwin_place_script(const ReportAddress& to, const SnapRect& frame) {
+    return script(to,
+                  "    if (w) {\n"
+                  "        w.setMaximize(false, false);\n"
+                  "        w.frameGeometry = {x: " +
+                      number(frame.x) + ", y: " + number(frame.y) +
+                      ", width: " + number(frame.width) + ", height: " + number(frame.height) +
+                      "};\n"
+                      "    }\n");
+}
+
+std::optional<std::string> report_body(std::string_view report, std::string_view token) {
+    if (report.size() <= token.size() || report.substr(0, token.size()) != token ||
+        report[token.size()] != ' ') {
+        return std::nullopt;
+    }
+    return std::string(report.substr(token.size() + 1));
+}
+
+std::optional<FocusedWindow> parse_read_report(std::string_view body) {
+    if (body.empty()) return std::nullopt;
+    const auto left = take_number(body);
+    const auto top = left ? take_number(body) : std::nullopt;
+    const auto right = top ? take_number(body) : std::nullopt;
+    const auto bottom = right ? take_number(body) : std::nullopt;
+    if (!bottom) return std::nullopt;
+    return FocusedWindow{std::string(body), WorkArea{*left, *top, *right, *bottom}};
+}
+
+}  // namespace qm::wayland

@@ -1,0 +1,23 @@
+# Quiltmark's GNOME Shell extension, in both formats GNOME Shell loads: one
+# for 43/44 (imports) and one for 45 and later (ES modules), each under a
+# UUID of its own so that both can be installed side by side; GNOME Shell
+# loads the one whose metadata names its version. Both are made in
+# ${CMAKE_BINARY_DIR}/gnome-shell-extensions/<uuid>/ from one shared source.
+#
+# Sets QM_GNOME_EXTENSIONS (the UUIDs) and QM_GNOME_EXTENSIONS_DIR.
+set(QM_GNOME_EXTENSIONS_DIR ${CMAKE_BINARY_DIR}/gnome-shell-extensions)
+set(QM_GNOME_EXTENSIONS "")
+file(READ ${CMAKE_CURRENT_LIST_DIR}/focused-window-service.js QM_FOCUSED_WINDOW_SERVICE)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${CMAKE_CURRENT_LIST_DIR}/focused-window-service.js)
+foreach(_qm_ext "quiltmark-gnome43@quiltmark.app;43;\"43\", \"44\""
+                "quiltmark@quiltmark.app;45;\"45\", \"46\", \"47\", \"48\"")
+    list(GET _qm_ext 0 QM_EXTENSION_UUID)
+    list(GET _qm_ext 1 _qm_format)
+    list(GET _qm_ext 2 QM_EXTENSION_SHELL_VERSIONS)
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/extension-${_qm_format}.js.in
+                   ${QM_GNOME_EXTENSIONS_DIR}/${QM_EXTENSION_UUID}/extension.js @ONLY)
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/metadata.json.in
+                   ${QM_GNOME_EXTENSIONS_DIR}/${QM_EXTENSION_UUID}/metadata.json @ONLY)
+    list(APPEND QM_GNOME_EXTENSIONS ${QM_EXTENSION_UUID})
+endforeach()
