@@ -261,8 +261,9 @@ TEST(User32WindowControlDeathTest, CountBeyondTheBufferIsFatal) {
         Fixture f;
         f.user32->title = u"abc";
         f.user32->reported_count = count;
-        EXPECT_EXIT(f.control.foreground_window_title(), ::testing::ExitedWithCode(101),
-                    "internal error: .* at host/platform/win32/user32_window_control\\.cpp:[0-9]+\n");
+        EXPECT_EXIT(
+            f.control.foreground_window_title(), ::testing::ExitedWithCode(101),
+            "internal error: .* at host/platform/win32/user32_window_control\\.cpp:[0-9]+\n");
     }
 }
 #endif
