@@ -1,5 +1,5 @@
 // The X11 window control on a real desktop: Xvfb with openbox, started for
-// this test by with-desktop. The windows snapped are this test's own client
+// this test by scripts/with-desktop. The windows snapped are this test's own client
 // windows and xterm's; what the window manager made of each request is read
 // back over a separate X connection (x11_desktop.h), never through GDK's,
 // which the code under test uses.
