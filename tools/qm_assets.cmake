@@ -1,14 +1,13 @@
-# The packed page files, the default window icon and the configuration:
-# targets qm_assets (asset store over the generated table, Brotli decoder),
-# qm_app_config (configuration, context builder, link opener scope) and, on
-# Linux, qm_url_glib. Included from host/core/CMakeLists.txt.
+# The build-time generators and what they generate: the packed page files
+# (qm_pack_assets(), also used by the tests for their own pages) and the
+# default window icon, both under ${CMAKE_BINARY_DIR}/generated. Included from
+# host/core/CMakeLists.txt, which builds the libraries over them.
 #
 # The generators (tools/) must run on the build machine. Natively they are
 # plain targets of this build; the MinGW build compiles them as a separate
 # native project first (ExternalProject), since its compiler makes Windows
 # programs.
 set(QM_TOOLS_DIR ${CMAKE_CURRENT_LIST_DIR})
-set(_qm_core_dir ${PROJECT_SOURCE_DIR}/host/core)
 set(_qm_generated ${CMAKE_BINARY_DIR}/generated)
 file(MAKE_DIRECTORY ${_qm_generated})
 
@@ -69,43 +68,3 @@ add_custom_command(OUTPUT ${_qm_generated}/default_window_icon.cpp
     DEPENDS ${QM_ICON_ICO} ${QM_ICO_TO_RGBA_DEPENDS}
     COMMENT "Taking the default window icon out of icon.ico"
     VERBATIM)
-
-# Brotli's decoder: Debian's library natively; for Windows compiled from
-# Debian's brotli source package, which scripts/install.d/30-brotli-source
-# fetches into third_party/brotli.
-if(CMAKE_CROSSCOMPILING)
-    set(QM_BROTLI_SOURCE ${PROJECT_SOURCE_DIR}/third_party/brotli)
-    if(NOT EXISTS ${QM_BROTLI_SOURCE}/c/include/brotli/decode.h)
-        message(FATAL_ERROR "Brotli source missing in ${QM_BROTLI_SOURCE}: run scripts/install-deps")
-    endif()
-    file(GLOB _qm_brotli_sources ${QM_BROTLI_SOURCE}/c/common/*.c ${QM_BROTLI_SOURCE}/c/dec/*.c)
-    add_library(qm_brotlidec STATIC ${_qm_brotli_sources})
-    target_include_directories(qm_brotlidec SYSTEM PUBLIC ${QM_BROTLI_SOURCE}/c/include)
-else()
-    find_package(PkgConfig REQUIRED)
-    pkg_check_modules(QM_BROTLIDEC REQUIRED IMPORTED_TARGET libbrotlidec)
-    add_library(qm_brotlidec INTERFACE)
-    target_link_libraries(qm_brotlidec INTERFACE PkgConfig::QM_BROTLIDEC)
-endif()
-
-add_library(qm_asset_store STATIC ${_qm_core_dir}/asset_store.cpp ${_qm_core_dir}/asset_table.cpp)
-target_include_directories(qm_asset_store PUBLIC ${_qm_core_dir})
-target_link_libraries(qm_asset_store PRIVATE qm_brotlidec qm_warnings)
-
-# The store over this program's own page files.
-add_library(qm_assets STATIC ${_qm_core_dir}/packed_assets.cpp ${_qm_generated}/packed_assets.cpp)
-target_link_libraries(qm_assets PUBLIC qm_asset_store PRIVATE qm_warnings)
-
-add_library(qm_app_config STATIC
-    ${_qm_core_dir}/app_config.cpp
-    ${_qm_core_dir}/url_scope.cpp
-    ${_qm_generated}/default_window_icon.cpp)
-target_compile_definitions(qm_app_config PRIVATE QM_VERSION="${PROJECT_VERSION}")
-target_link_libraries(qm_app_config PUBLIC qm_core qm_assets qm_json PRIVATE qm_warnings)
-
-if(NOT WIN32)
-    pkg_check_modules(QM_GLIB REQUIRED IMPORTED_TARGET glib-2.0)
-    add_library(qm_url_glib STATIC ${PROJECT_SOURCE_DIR}/host/platform/url/glib_url.cpp)
-    target_include_directories(qm_url_glib PUBLIC ${PROJECT_SOURCE_DIR}/host/platform/url)
-    target_link_libraries(qm_url_glib PRIVATE PkgConfig::QM_GLIB qm_warnings)
-endif()

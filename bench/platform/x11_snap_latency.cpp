@@ -1,7 +1,7 @@
 // Whole-snap latency on X11: from the page's command reaching the command
 // handler to the window manager having put the frame where it belongs, read
 // back over an X connection of the benchmark's own. Needs a desktop: run it
-// under tests/platform/with-desktop (scripts/bench does).
+// under scripts/with-desktop (scripts/bench does).
 //
 // Each repetition is one snap, alternating "left-half" and "right-half" so
 // that every snap moves the window; with --benchmark_repetitions=200 the

@@ -35,26 +35,17 @@
 #include <thread>
 #include <vector>
 
+#include "x_property.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 std::optional<unsigned long> window_pid(Display* display, Window window) {
     static const Atom pid_atom = XInternAtom(display, "_NET_WM_PID", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format,
-                           &count, &after, &data) != Success ||
-        data == nullptr) {
-        return std::nullopt;
-    }
-    std::optional<unsigned long> pid;
-    if (count == 1 && format == 32) pid = *reinterpret_cast<unsigned long*>(data);
-    XFree(data);
-    return pid;
+    const auto items = qm::testing::read_property32(display, window, pid_atom, XA_CARDINAL, 1);
+    if (!items || items->size() != 1) return std::nullopt;
+    return items->front();
 }
 
 // The biggest viewable window anywhere in the tree that names `pid`.

@@ -12,7 +12,7 @@
 // whole milliseconds by WebKit) and prints median, 90th percentile and mean;
 // the page's own total over the 1000 calls is printed as a cross-check.
 //
-// Needs a display: scripts/bench runs it under tests/shell/run-on-display.
+// Needs a display: scripts/bench runs it under scripts/with-desktop.
 #include <gtk/gtk.h>
 
 #include <algorithm>

@@ -12,13 +12,16 @@ std::optional<ShellError> Builder::run(AppContext context) {
     return run_shell(std::move(plan_), std::move(context));
 }
 
-BridgeEndpoints Builder::endpoints_for(const ShellPlan& plan, std::string app_origin) {
+BridgeEndpoints Builder::endpoints_for(const ShellPlan& plan, std::string app_origin,
+                                       const AppContext& context, UriSchemeParser parse) {
     BridgeEndpoints endpoints;
     endpoints.app_origin = std::move(app_origin);
     endpoints.handler = plan.handler;
     if (plan.link_opener) {
         endpoints.open_url = plan.link_opener->open;
     }
+    endpoints.url_allowed = [scope = context.capability.opener_scope, parse = std::move(parse)](
+                                std::string_view url) { return url_in_scope(url, scope, parse); };
     return endpoints;
 }
 

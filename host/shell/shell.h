@@ -16,6 +16,7 @@
 
 #include "bridge.h"
 #include "command_call.h"
+#include "url_scope.h"
 
 namespace qm {
 
@@ -99,9 +100,11 @@ class Builder {
     // Runs the shell on the calling (main) thread; see run_shell().
     std::optional<ShellError> run(AppContext context);
 
-    // The router's view of the plan, for a shell's page-call path; the shell
-    // adds url_allowed (the scope check with its platform's URL parser).
-    static BridgeEndpoints endpoints_for(const ShellPlan& plan, std::string app_origin);
+    // The router's view of the plan, for a shell's page-call path: links are
+    // checked against the capability's link-opener scope with the platform's
+    // URL parser (`parse`), the same way on every platform.
+    static BridgeEndpoints endpoints_for(const ShellPlan& plan, std::string app_origin,
+                                         const AppContext& context, UriSchemeParser parse);
 
   private:
     ShellPlan plan_;

@@ -3,8 +3,6 @@
 // capability, the default window icon and the page scripts.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "app_config.h"
 #include "bridge_scripts.h"
 
@@ -35,44 +33,58 @@ TEST(AppConfig, MainWindowDefinition) {
     EXPECT_EQ(w.title, "quiltmark");
     EXPECT_EQ(w.width, 800.0);
     EXPECT_EQ(w.height, 600.0);
-    const bool set_true[] = {
-        w.resizable,   w.maximizable, w.minimizable,       w.closable,
-        w.decorations, w.shadow,      w.visible,           w.focus,
-        w.focusable,   w.create,      w.drag_drop_enabled, w.general_autofill_enabled};
-    EXPECT_TRUE(std::ranges::all_of(set_true, [](bool b) { return b; }));
-    const bool set_false[] = {w.center,
-                              w.transparent,
-                              w.fullscreen,
-                              w.maximized,
-                              w.always_on_top,
-                              w.always_on_bottom,
-                              w.skip_taskbar,
-                              w.content_protected,
-                              w.visible_on_all_workspaces,
-                              w.zoom_hotkeys_enabled,
-                              w.incognito,
-                              w.javascript_disabled,
-                              w.browser_extensions_enabled,
-                              w.use_https_scheme};
-    EXPECT_TRUE(std::ranges::none_of(set_false, [](bool b) { return b; }));
-    const bool unset[] = {w.x.has_value(),
-                          w.y.has_value(),
-                          w.min_width.has_value(),
-                          w.min_height.has_value(),
-                          w.max_width.has_value(),
-                          w.max_height.has_value(),
-                          w.prevent_overflow.has_value(),
-                          w.theme.has_value(),
-                          w.background_color.has_value(),
-                          w.devtools.has_value(),
-                          w.background_throttling.has_value(),
-                          w.user_agent.has_value(),
-                          w.window_classname.has_value(),
-                          w.parent.has_value(),
-                          w.proxy_url.has_value(),
-                          w.data_directory.has_value(),
-                          w.additional_browser_args.has_value()};
-    EXPECT_TRUE(std::ranges::none_of(unset, [](bool b) { return b; }));
+    // One row per flag, so that a failure names it.
+    struct Flag {
+        const char* name;
+        bool value;
+        bool expected;
+    };
+    const Flag flags[] = {
+        {"resizable", w.resizable, true},
+        {"maximizable", w.maximizable, true},
+        {"minimizable", w.minimizable, true},
+        {"closable", w.closable, true},
+        {"decorations", w.decorations, true},
+        {"shadow", w.shadow, true},
+        {"visible", w.visible, true},
+        {"focus", w.focus, true},
+        {"focusable", w.focusable, true},
+        {"create", w.create, true},
+        {"drag_drop_enabled", w.drag_drop_enabled, true},
+        {"general_autofill_enabled", w.general_autofill_enabled, true},
+        {"center", w.center, false},
+        {"transparent", w.transparent, false},
+        {"fullscreen", w.fullscreen, false},
+        {"maximized", w.maximized, false},
+        {"always_on_top", w.always_on_top, false},
+        {"always_on_bottom", w.always_on_bottom, false},
+        {"skip_taskbar", w.skip_taskbar, false},
+        {"content_protected", w.content_protected, false},
+        {"visible_on_all_workspaces", w.visible_on_all_workspaces, false},
+        {"zoom_hotkeys_enabled", w.zoom_hotkeys_enabled, false},
+        {"incognito", w.incognito, false},
+        {"javascript_disabled", w.javascript_disabled, false},
+        {"browser_extensions_enabled", w.browser_extensions_enabled, false},
+        {"use_https_scheme", w.use_https_scheme, false},
+        {"x is set", w.x.has_value(), false},
+        {"y is set", w.y.has_value(), false},
+        {"min_width is set", w.min_width.has_value(), false},
+        {"min_height is set", w.min_height.has_value(), false},
+        {"max_width is set", w.max_width.has_value(), false},
+        {"max_height is set", w.max_height.has_value(), false},
+        {"prevent_overflow is set", w.prevent_overflow.has_value(), false},
+        {"theme is set", w.theme.has_value(), false},
+        {"background_color is set", w.background_color.has_value(), false},
+        {"devtools is set", w.devtools.has_value(), false},
+        {"background_throttling is set", w.background_throttling.has_value(), false},
+        {"user_agent is set", w.user_agent.has_value(), false},
+        {"window_classname is set", w.window_classname.has_value(), false},
+        {"parent is set", w.parent.has_value(), false},
+        {"proxy_url is set", w.proxy_url.has_value(), false},
+        {"data_directory is set", w.data_directory.has_value(), false},
+        {"additional_browser_args is set", w.additional_browser_args.has_value(), false},
+    };
+    for (const Flag& flag : flags) EXPECT_EQ(flag.value, flag.expected) << flag.name;
 }
 
 TEST(AppConfig, BuildAndSecuritySettings) {

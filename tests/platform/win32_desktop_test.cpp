@@ -1,5 +1,5 @@
 // The Windows window control against the real user32, under Wine on a real
-// desktop (Xvfb + openbox, started by with-desktop). Real top-level windows
+// desktop (Xvfb + openbox, started by scripts/with-desktop). Real top-level windows
 // of this process are brought to the foreground and snapped; where each one
 // ends up is read back with GetWindowRect and IsZoomed and compared with what
 // snap_layout gives on the work area that user32 reports for its monitor.

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <thread>
 
+#include "x_property.h"
+
 namespace qm::testing {
 namespace {
 
@@ -128,23 +130,8 @@ void XDesktop::overwrite_active_window(Window window) {
 }
 
 std::vector<unsigned long> XDesktop::cardinals(Window window, const char* property, Atom type) {
-    Atom actual_type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    std::vector<unsigned long> values;
-    if (XGetWindowProperty(display_, window, atom(property), 0, 1024, False, type, &actual_type,
-                           &format, &count, &after, &data) == Success &&
-        data != nullptr) {
-        if (format == 32) {
-            // Xlib hands 32-bit items over as longs.
-            const auto* items = reinterpret_cast<const unsigned long*>(data);
-            values.assign(items, items + count);
-        }
-        XFree(data);
-    }
-    return values;
+    return read_property32(display_, window, atom(property), type, 1024)
+        .value_or(std::vector<unsigned long>{});
 }
 
 std::optional<Window> XDesktop::active_window() {

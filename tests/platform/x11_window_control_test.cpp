@@ -1,5 +1,5 @@
 // The X11 window control on a real desktop: Xvfb with openbox, started for
-// this test by with-desktop. The windows snapped are this test's own client
+// this test by scripts/with-desktop. The windows snapped are this test's own client
 // windows and xterm's; what the window manager made of each request is read
 // back over a separate X connection (x11_desktop.h), never through GDK's,
 // which the code under test uses.
@@ -84,6 +84,16 @@ class X11WindowControlTest : public ::testing::Test {
         settle();
     }
 
+    // Waits until the window manager has handled every request the code under
+    // test has sent so far. Those reach the server before our request to
+    // activate a new window of ours, and the window manager takes requests in
+    // the order the server passes them on: once that window is active, a move
+    // or state change asked for earlier has been made.
+    void await_window_manager() {
+        XSync(gdk_x11_display_get_xdisplay(gdk_display_get_default()), False);
+        activate(make_window("Barrier"));
+    }
+
     // Gives GDK's events time to arrive and be handled.
     void settle() {
         wait_until([] { return false; }, pump_gdk, std::chrono::milliseconds(50));
@@ -153,12 +163,13 @@ TEST_F(X11WindowControlTest, ActiveWindowIsTakenAnewWithoutTheMainLoop) {
 
 TEST_F(X11WindowControlTest, UnknownActionsAndMissingWindowLeaveEverythingAlone) {
     const Window window = make_window("Stays put");
+    await_window_manager();  // placed and framed before it is measured
     activate(window);
     const auto before = desktop_->outer_rect(window);
     for (std::string_view action : {"", "Left-half", "left-half ", "maximise"}) {
         control_->snap_foreground_window(action, gap);
     }
-    settle();
+    await_window_manager();
     EXPECT_EQ(desktop_->outer_rect(window), before);
     EXPECT_FALSE(desktop_->maximized(window));
 }

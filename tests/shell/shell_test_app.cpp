@@ -23,7 +23,9 @@
 #include "app_config.h"
 #include "bridge.h"
 #include "commands.h"
+#include "gtk_test_support.h"
 #include "startup.h"
+#include "x_property.h"
 
 namespace qm {
 const AssetTable& shell_test_asset_table();
@@ -32,6 +34,8 @@ const AssetTable& shell_test_asset_table();
 namespace {
 
 using qm::Json;
+using qm::test::check;
+using qm::test::failures;
 
 struct FakeWindows final : qm::WindowControl {
     std::vector<std::string> calls;
@@ -48,18 +52,12 @@ struct Run {
     std::string scenario;
     FakeWindows windows;
     std::vector<std::string> opened;
-    int failures = 0;
     int reports = 0;
     std::string foreign_url;
     std::string server_url;
     SoupServer* server = nullptr;
 };
 Run run;
-
-void check(bool ok, const std::string& what) {
-    std::printf("%s %s\n", ok ? "PASS" : "FAIL", what.c_str());
-    if (!ok) ++run.failures;
-}
 
 void check_eq(const Json& actual, const Json& expected, const std::string& what) {
     const bool ok = actual == expected;
@@ -92,19 +90,9 @@ std::vector<unsigned long> window_icon_property() {
         GdkWindow* gdk = gtk_widget_get_window(widget);
         Display* display = gdk_x11_display_get_xdisplay(gdk_window_get_display(gdk));
         const Atom icon = XInternAtom(display, "_NET_WM_ICON", False);
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(display, gdk_x11_window_get_xid(gdk), icon, 0, 1 << 16, False,
-                               XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
-            data != nullptr) {
-            const auto* longs = reinterpret_cast<const unsigned long*>(data);
-            // Format 32 arrives as C longs; only the low 32 bits are the value.
-            for (unsigned long i = 0; i < count; ++i) values.push_back(longs[i] & 0xFFFFFFFFul);
-            XFree(data);
-        }
+        values =
+            qm::testing::read_property32(display, gdk_x11_window_get_xid(gdk), icon, XA_CARDINAL)
+                .value_or(std::vector<unsigned long>{});
     }
     g_list_free(windows);
     return values;
@@ -486,5 +474,5 @@ int main(int argc, char** argv) {
     if (run.server != nullptr) g_object_unref(run.server);
     if (status != 0) return status;
     check(run.reports > 0 || run.scenario == "foreign", "the page reported");
-    return run.failures == 0 ? 0 : 1;
+    return failures == 0 ? 0 : 1;
 }

@@ -26,20 +26,14 @@
 
 #include "platform.h"
 #include "vanish_calls.h"
+#include "x_property.h"
 
 namespace {
 
 using qm::vanish::vanishing_prefix;
 
 bool managed(Display* x, Window window, Atom wm_state) {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    XGetWindowProperty(x, window, wm_state, 0, 2, False, AnyPropertyType, &type, &format, &count,
-                       &after, &data);
-    if (data != nullptr) XFree(data);
-    return type != None;
+    return qm::testing::read_property32(x, window, wm_state, AnyPropertyType, 2).has_value();
 }
 
 // The child: its own connection; keeps at most three windows alive, always

@@ -54,7 +54,7 @@ void minimize_and_restore(ShellRun& run) {
 
 void open_link_from_page(ShellRun& run) {
     const std::string call =
-        R"({"id":9,"cmd":"shell:open_url","args":{"url":"https://example.com/help"}})";
+        R"(9 {"cmd":"shell:open_url","args":{"url":"https://example.com/help"}})";
     auto* args = new fake::MessageArgs(L"http://quiltmark.localhost/index.html", to_wide(call));
     EXPECT_EQ(run.runtime.message_handler->Invoke(run.runtime.web_view, args), S_OK);
     args->Release();

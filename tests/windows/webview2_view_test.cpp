@@ -296,7 +296,7 @@ TEST_F(WebView2Page, AfterARecreationTheNewPageWorksAndTheOldOneIsDeaf) {
     fake::run_posted_tasks();
     ASSERT_NE(runtime.web_view, old_view);
     const auto replies = post(L"http://quiltmark.localhost/index.html",
-                              R"({"id":3,"cmd":"get_active_window","args":{}})");
+                              R"(3 {"cmd":"get_active_window","args":{}})");
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(replies[0]["value"], "Some window");
     // A late report about the replaced web view changes nothing.

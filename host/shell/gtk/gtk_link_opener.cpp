@@ -5,15 +5,9 @@
 
 #include <string>
 
-#include "glib_url.h"
 #include "shell.h"
-#include "url_scope.h"
 
 namespace qm::shell {
-bool link_url_in_scope(std::string_view url, const UrlScope& scope) {
-    return url_in_scope(url, scope, glib_uri_scheme);
-}
-
 bool open_with_default_handler(std::string_view url) {
     const std::string text(url);
     GError* error = nullptr;

@@ -20,8 +20,10 @@
 #include "asset_store.h"
 #include "bridge.h"
 #include "engine_restarts.h"
+#include "glib_url.h"
 #include "gtk_link_opener.h"
 #include "shell.h"
+#include "window_registry.h"
 
 namespace qm::shell {
 namespace {
@@ -100,22 +102,17 @@ class GtkApp final : public Application {
     GtkApp(const GtkApp&) = delete;
     GtkApp& operator=(const GtkApp&) = delete;
 
-    Window* window(std::string_view label) override {
-        for (auto& window : windows_) {
-            if (window->label() == label) return window.get();
-        }
-        return nullptr;
-    }
+    Window* window(std::string_view label) override { return windows_.find(label); }
 
     void create_windows();
     void run_setup() {
         if (plan_.setup) plan_.setup(*this);
     }
     void run_loop() {
-        if (open_windows_ > 0) g_main_loop_run(loop_);
+        if (windows_.any_open()) g_main_loop_run(loop_);
     }
     void window_closed() {
-        if (--open_windows_ == 0) g_main_loop_quit(loop_);
+        if (windows_.closed()) g_main_loop_quit(loop_);
     }
     // A web process ended: true when its page may be loaded again; otherwise
     // the loop ends and run_shell() reports the error.
@@ -133,8 +130,7 @@ class GtkApp final : public Application {
     BridgeEndpoints endpoints_;
     GMainLoop* loop_ = g_main_loop_new(nullptr, FALSE);
     GObjectPtr<WebKitWebContext> web_context_;
-    std::vector<std::unique_ptr<GtkShellWindow>> windows_;
-    int open_windows_ = 0;
+    WindowRegistry<GtkShellWindow> windows_;
     EngineRestarts engine_restarts_;
     std::optional<ShellError> failure_;
 };
@@ -423,10 +419,7 @@ GdkPixbuf* icon_pixbuf(const WindowIcon& icon) {
 
 GtkApp::GtkApp(ShellPlan plan, AppContext context)
     : plan_(std::move(plan)), context_(std::move(context)) {
-    endpoints_ = Builder::endpoints_for(plan_, std::string(app_origin));
-    endpoints_.url_allowed = [scope = context_.capability.opener_scope](std::string_view url) {
-        return link_url_in_scope(url, scope);
-    };
+    endpoints_ = Builder::endpoints_for(plan_, std::string(app_origin), context_, glib_uri_scheme);
     if (GdkPixbuf* icon = icon_pixbuf(context_.default_icon)) {
         gtk_window_set_default_icon(icon);
         g_object_unref(icon);
@@ -483,9 +476,9 @@ void GtkApp::create_windows() {
     for (const WindowConfig& config : context_.config.windows) {
         if (!config.create) continue;
         auto window = std::make_unique<GtkShellWindow>(*this, config.label);
-        ++open_windows_;
+        windows_.opened();
         window->create(config, web_context_.get(), context_.scripts, plan_.link_opener.has_value());
-        windows_.push_back(std::move(window));
+        windows_.add(std::move(window));
     }
 }
 

@@ -11,6 +11,7 @@
 #include "main_window.h"
 #include "url_scope.h"
 #include "wide_text.h"
+#include "window_registry.h"
 
 namespace qm::wv2 {
 namespace {
@@ -92,22 +93,16 @@ class ShellApp final : public shell::Application {
     // member is still alive.
     ~ShellApp() override { close_all(); }
 
-    shell::Window* window(std::string_view label) override {
-        for (auto& window : windows_) {
-            if (window->label() == label) return window.get();
-        }
-        return nullptr;
-    }
+    shell::Window* window(std::string_view label) override { return windows_.find(label); }
 
     ShellWindow& add(const WindowConfig& config) {
-        windows_.push_back(std::make_unique<ShellWindow>(*this, config));
-        return *windows_.back();
+        return windows_.add(std::make_unique<ShellWindow>(*this, config));
     }
 
-    void window_opened() { ++open_windows_; }
+    void window_opened() { windows_.opened(); }
     // When the last window has closed, the loop ends.
     void window_closed() {
-        if (--open_windows_ == 0) PostQuitMessage(0);
+        if (windows_.closed()) PostQuitMessage(0);
     }
 
     // The first failure wins; the loop ends at its next turn.
@@ -129,8 +124,7 @@ class ShellApp final : public shell::Application {
     void close_all() { windows_.clear(); }
 
   private:
-    std::vector<std::unique_ptr<ShellWindow>> windows_;
-    int open_windows_ = 0;
+    shell::WindowRegistry<ShellWindow> windows_;
     std::exception_ptr failure_;
     std::optional<shell::ShellError> shell_error_;
 };
@@ -322,11 +316,7 @@ bool run_if_loop_task(const MSG& message) {
 }
 
 BridgeEndpoints page_endpoints(const shell::ShellPlan& plan, const AppContext& context) {
-    BridgeEndpoints endpoints = shell::Builder::endpoints_for(plan, std::string(app_origin));
-    endpoints.url_allowed = [scope = context.capability.opener_scope](std::string_view url) {
-        return url_in_scope(url, scope, parse_uri_scheme);
-    };
-    return endpoints;
+    return shell::Builder::endpoints_for(plan, std::string(app_origin), context, parse_uri_scheme);
 }
 
 std::string win32_error_text(DWORD code) {
