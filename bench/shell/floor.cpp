@@ -34,6 +34,7 @@
 
 #include "asset_table.h"
 #include "bridge_scripts.h"
+#include "roundtrip_times.h"
 
 namespace qm {
 // The generated page tables (only their data is linked).
@@ -126,21 +127,12 @@ std::size_t messages = 0;
 std::vector<std::chrono::steady_clock::time_point> arrivals;
 
 void report() {
-    std::vector<double> times;
-    for (std::size_t i = 1; i < arrivals.size(); ++i) {
-        times.push_back(
-            std::chrono::duration<double, std::milli>(arrivals[i] - arrivals[i - 1]).count());
+    if (const auto t = roundtrip_times(arrivals)) {
+        std::printf(
+            "floor: invoke round trip over %zu sequential calls: median %.3f ms, p90 %.3f ms, "
+            "mean %.3f ms, min %.3f ms, max %.3f ms\n",
+            t->calls, t->median_ms, t->p90_ms, t->mean_ms, t->min_ms, t->max_ms);
     }
-    std::sort(times.begin(), times.end());
-    const auto at = [&](double q) {
-        return times[static_cast<std::size_t>(q * static_cast<double>(times.size() - 1))];
-    };
-    const double mean =
-        std::accumulate(times.begin(), times.end(), 0.0) / static_cast<double>(times.size());
-    std::printf(
-        "floor: invoke round trip over %zu sequential calls: median %.3f ms, p90 %.3f ms, "
-        "mean %.3f ms, min %.3f ms, max %.3f ms\n",
-        times.size(), at(0.5), at(0.9), mean, times.front(), times.back());
     std::fflush(stdout);
     reported = true;
 }

@@ -27,6 +27,7 @@
 #include "app_config.h"
 #include "commands.h"
 #include "platform.h"
+#include "roundtrip_times.h"
 #include "startup.h"
 
 namespace qm {
@@ -48,23 +49,13 @@ bool timing = false;
 std::vector<std::chrono::steady_clock::time_point> arrivals;
 
 void report(const qm::Json& args) {
-    std::vector<double> times;
-    for (std::size_t i = 1; i < arrivals.size(); ++i) {
-        times.push_back(
-            std::chrono::duration<double, std::milli>(arrivals[i] - arrivals[i - 1]).count());
-    }
-    if (times.empty()) return;
-    std::sort(times.begin(), times.end());
-    const auto at = [&](double q) {
-        return times[static_cast<std::size_t>(q * static_cast<double>(times.size() - 1))];
-    };
-    const double mean =
-        std::accumulate(times.begin(), times.end(), 0.0) / static_cast<double>(times.size());
+    const auto t = roundtrip_times(arrivals);
+    if (!t) return;
     std::printf(
         "%sinvoke round trip over %zu sequential calls: median %.3f ms, p90 %.3f ms, mean %.3f ms, "
         "min %.3f ms, max %.3f ms (the page's total for 1000 calls: %.0f ms)\n",
-        fixed_title ? "fixed title: " : "", times.size(), at(0.5), at(0.9), mean, times.front(),
-        times.back(), args.value("total_ms", 0.0));
+        fixed_title ? "fixed title: " : "", t->calls, t->median_ms, t->p90_ms, t->mean_ms,
+        t->min_ms, t->max_ms, args.value("total_ms", 0.0));
     reported = true;
     GList* list = gtk_window_list_toplevels();
     for (GList* item = list; item != nullptr; item = item->next) {
