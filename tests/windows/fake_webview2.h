@@ -113,7 +113,7 @@ struct ResourceArgs final : Object<ICoreWebView2WebResourceRequestedEventArgs> {
         return E_NOTIMPL;
     }
     HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* given) override {
-        response = ComPtr<ICoreWebView2WebResourceResponse>::retain(given);
+        response = given;
         return S_OK;
     }
     ComPtr<ICoreWebView2WebResourceResponse> response;
@@ -211,8 +211,7 @@ struct WebView final : Object<ICoreWebView2> {
     HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
                                                 EventToken* token) override {
         runtime_.steps.push_back("process-failed");
-        runtime_.process_failed_handler =
-            ComPtr<ICoreWebView2ProcessFailedEventHandler>::retain(handler);
+        runtime_.process_failed_handler = handler;
         token->value = 3;
         return S_OK;
     }
@@ -239,8 +238,7 @@ struct WebView final : Object<ICoreWebView2> {
     HRESULT STDMETHODCALLTYPE add_WebMessageReceived(
         ICoreWebView2WebMessageReceivedEventHandler* handler, EventToken* token) override {
         runtime_.steps.push_back("messages");
-        runtime_.message_handler =
-            ComPtr<ICoreWebView2WebMessageReceivedEventHandler>::retain(handler);
+        runtime_.message_handler = handler;
         token->value = 1;
         return S_OK;
     }
@@ -272,8 +270,7 @@ struct WebView final : Object<ICoreWebView2> {
     HRESULT STDMETHODCALLTYPE add_WebResourceRequested(
         ICoreWebView2WebResourceRequestedEventHandler* handler, EventToken* token) override {
         runtime_.steps.push_back("resources");
-        runtime_.resource_handler =
-            ComPtr<ICoreWebView2WebResourceRequestedEventHandler>::retain(handler);
+        runtime_.resource_handler = handler;
         token->value = 2;
         return S_OK;
     }

@@ -86,7 +86,7 @@ TEST(ComCallback, AnswersItsOwnInterfaceAndFreesItselfOnLastRelease) {
     // The runtime asks for the handler's interface and for IUnknown; nothing else.
     void* object = nullptr;
     ASSERT_EQ(handler->QueryInterface(iid_environment_completed_handler, &object), S_OK);
-    EXPECT_EQ(object, handler.get());
+    EXPECT_EQ(object, handler.Get());
     static_cast<IUnknown*>(object)->Release();
     ASSERT_EQ(handler->QueryInterface(IID_IUnknown, &object), S_OK);
     static_cast<IUnknown*>(object)->Release();
@@ -94,7 +94,7 @@ TEST(ComCallback, AnswersItsOwnInterfaceAndFreesItselfOnLastRelease) {
     EXPECT_EQ(object, nullptr);
 
     // Called through the vtable, as the runtime calls it.
-    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* raw = handler.get();
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* raw = handler.Get();
     EXPECT_EQ(raw->Invoke(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), nullptr), S_OK);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(seen, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));

@@ -90,7 +90,7 @@ class WebView2Page : public ::testing::Test {
         EXPECT_EQ(runtime.resource_handler->Invoke(nullptr, args), S_OK);
         Served served{-1, {}, {}};
         if (args->response) {
-            const auto* response = static_cast<fake::Response*>(args->response.get());
+            const auto* response = static_cast<fake::Response*>(args->response.Get());
             served = {response->status, to_utf8(response->headers), response->body};
         }
         args->Release();

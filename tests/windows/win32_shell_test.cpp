@@ -304,7 +304,7 @@ HRESULT start_and_wait(const EnvironmentEntry& entry, const wchar_t* data_folder
             answered = result;
             return S_OK;
         });
-    *started = entry.start(entry, data_folder, handler.get());
+    *started = entry.start(entry, data_folder, handler.Get());
     return answered;
 }
 

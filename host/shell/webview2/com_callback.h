@@ -1,7 +1,7 @@
 // Small COM helpers for the WebView2 shell: a reference-counted handler
 // object built from a lambda (the runtime takes its completion and event
-// handlers as COM objects), and an owning pointer that releases what the
-// runtime hands out.
+// handlers as COM objects); what the runtime hands out is owned by WRL's
+// ComPtr, which MinGW ships.
 //
 // Use make_callback<Interface>(iid, lambda): the lambda receives Invoke's
 // arguments and returns its HRESULT.
@@ -10,52 +10,27 @@
 #include <windows.h>
 // (the Windows headers need windows.h first)
 #include <objidl.h>
+#include <wrl/client.h>
 
 #include <atomic>
 #include <utility>
 
 namespace qm::wv2 {
 
-// Owns one reference to a COM object.
+// Owns one reference to a COM object. Assigning a raw pointer takes a new
+// reference (for pointers borrowed from a callback); an out-parameter written
+// through ReleaseAndGetAddressOf() is adopted as it comes.
+using Microsoft::WRL::ComPtr;
+
+// Takes over the one reference `object` comes with. MinGW's ComPtr::Attach
+// adds a reference of its own (Microsoft's does not), which would leak the
+// object, so adoption goes through the out-parameter instead.
 template <typename T>
-class ComPtr {
-  public:
-    ComPtr() = default;
-    ComPtr(const ComPtr&) = delete;
-    ComPtr& operator=(const ComPtr&) = delete;
-    ComPtr(ComPtr&& other) noexcept : ptr_(std::exchange(other.ptr_, nullptr)) {}
-    ComPtr& operator=(ComPtr&& other) noexcept {
-        if (this != &other) {
-            reset();
-            ptr_ = std::exchange(other.ptr_, nullptr);
-        }
-        return *this;
-    }
-    ~ComPtr() { reset(); }
-
-    // Takes a new reference (for pointers borrowed from a callback).
-    static ComPtr retain(T* ptr) {
-        ComPtr owned;
-        owned.ptr_ = ptr;
-        if (ptr) ptr->AddRef();
-        return owned;
-    }
-
-    void reset() {
-        if (ptr_) std::exchange(ptr_, nullptr)->Release();
-    }
-    T* get() const noexcept { return ptr_; }
-    T* operator->() const noexcept { return ptr_; }
-    explicit operator bool() const noexcept { return ptr_ != nullptr; }
-    // For out-parameters: the object written there becomes owned.
-    T** put() {
-        reset();
-        return &ptr_;
-    }
-
-  private:
-    T* ptr_ = nullptr;
-};
+ComPtr<T> adopt(T* object) {
+    ComPtr<T> owned;
+    *owned.ReleaseAndGetAddressOf() = object;
+    return owned;
+}
 
 // Frees a string that the runtime allocated for an out-parameter.
 struct CoString {
@@ -127,9 +102,7 @@ class Callback final : public ComObject<Interface> {
 template <typename Interface, typename... Args, typename Fn>
 ComPtr<Interface> make_callback_for(HRESULT (STDMETHODCALLTYPE Interface::*)(Args...),
                                     const IID& iid, Fn fn) {
-    ComPtr<Interface> owned;
-    *owned.put() = new Callback<Interface, Fn, Args...>(iid, std::move(fn));
-    return owned;
+    return adopt<Interface>(new Callback<Interface, Fn, Args...>(iid, std::move(fn)));
 }
 
 // The handler object for `Interface`, starting with one reference owned by

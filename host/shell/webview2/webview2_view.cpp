@@ -61,9 +61,9 @@ class State : public std::enable_shared_from_this<State> {
     }
     void close() {
         if (controller_) controller_->Close();
-        web_view_.reset();
-        controller_.reset();
-        environment_.reset();
+        web_view_.Reset();
+        controller_.Reset();
+        environment_.Reset();
     }
 
   private:
@@ -123,7 +123,7 @@ HRESULT State::start() {
     auto completed = handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
         iid_environment_completed_handler, &State::on_environment);
     return entry_.start(entry_, data_folder_.empty() ? nullptr : data_folder_.c_str(),
-                        completed.get());
+                        completed.Get());
 }
 
 HRESULT State::on_environment(HRESULT result, ICoreWebView2Environment* created) {
@@ -131,10 +131,10 @@ HRESULT State::on_environment(HRESULT result, ICoreWebView2Environment* created)
         report(FAILED(result) ? result : E_POINTER, "create the WebView2 environment");
         return S_OK;
     }
-    environment_ = ComPtr<ICoreWebView2Environment>::retain(created);
+    environment_ = created;
     auto completed = handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
         iid_controller_completed_handler, &State::on_controller);
-    const HRESULT started = environment_->CreateCoreWebView2Controller(window_, completed.get());
+    const HRESULT started = environment_->CreateCoreWebView2Controller(window_, completed.Get());
     if (FAILED(started)) report(started, "create the WebView2 controller");
     return S_OK;
 }
@@ -144,7 +144,7 @@ HRESULT State::on_controller(HRESULT result, ICoreWebView2Controller* created) {
         report(FAILED(result) ? result : E_POINTER, "create the WebView2 controller");
         return S_OK;
     }
-    controller_ = ComPtr<ICoreWebView2Controller>::retain(created);
+    controller_ = created;
     const HRESULT set_up = set_up_page();
     if (FAILED(set_up)) report(set_up, "set up the page in WebView2");
     return S_OK;
@@ -153,11 +153,11 @@ HRESULT State::on_controller(HRESULT result, ICoreWebView2Controller* created) {
 HRESULT State::set_up_page() {
     const WindowConfig& config = *page_.window;
     const AppContext& context = *page_.context;
-    HRESULT result = controller_->get_CoreWebView2(web_view_.put());
+    HRESULT result = controller_->get_CoreWebView2(web_view_.ReleaseAndGetAddressOf());
     if (FAILED(result)) return result;
 
     ComPtr<ICoreWebView2Settings> settings;
-    if (FAILED(result = web_view_->get_Settings(settings.put()))) return result;
+    if (FAILED(result = web_view_->get_Settings(settings.ReleaseAndGetAddressOf()))) return result;
     settings->put_IsWebMessageEnabled(TRUE);
     settings->put_IsZoomControlEnabled(config.zoom_hotkeys_enabled ? TRUE : FALSE);
 
@@ -173,17 +173,17 @@ HRESULT State::set_up_page() {
     EventToken token{};
     auto requested = handler<ICoreWebView2WebResourceRequestedEventHandler>(
         iid_web_resource_requested_handler, &State::on_resource_requested);
-    if (FAILED(result = web_view_->add_WebResourceRequested(requested.get(), &token)))
+    if (FAILED(result = web_view_->add_WebResourceRequested(requested.Get(), &token)))
         return result;
     const std::wstring filter = to_wide(std::string(app_origin) + "/*");
     result = web_view_->AddWebResourceRequestedFilter(filter.c_str(), WebResourceContext::all);
     if (FAILED(result)) return result;
     auto received = handler<ICoreWebView2WebMessageReceivedEventHandler>(
         iid_web_message_received_handler, &State::on_message);
-    if (FAILED(result = web_view_->add_WebMessageReceived(received.get(), &token))) return result;
+    if (FAILED(result = web_view_->add_WebMessageReceived(received.Get(), &token))) return result;
     auto failed = handler<ICoreWebView2ProcessFailedEventHandler>(iid_process_failed_handler,
                                                                   &State::on_process_failed);
-    if (FAILED(result = web_view_->add_ProcessFailed(failed.get(), &token))) return result;
+    if (FAILED(result = web_view_->add_ProcessFailed(failed.Get(), &token))) return result;
 
     controller_->put_Bounds(bounds_);
     controller_->put_IsVisible(visible_ ? TRUE : FALSE);
@@ -219,7 +219,7 @@ std::int64_t monotonic_ms() {
 
 HRESULT State::on_process_failed(ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args) {
     // A late event of a web view already replaced is not about this page.
-    if (!args || !web_view_ || (sender && sender != web_view_.get())) return S_OK;
+    if (!args || !web_view_ || (sender && sender != web_view_.Get())) return S_OK;
     ProcessFailedKind kind{};
     if (FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
     const Recovery recovery = recovery_for(kind);
@@ -249,12 +249,12 @@ HRESULT State::on_resource_requested(ICoreWebView2*,
                                      ICoreWebView2WebResourceRequestedEventArgs* args) {
     if (!args || !environment_) return E_INVALIDARG;
     ComPtr<ICoreWebView2WebResourceRequest> request;
-    HRESULT result = args->get_Request(request.put());
+    HRESULT result = args->get_Request(request.ReleaseAndGetAddressOf());
     if (FAILED(result)) return result;
     CoString uri;
     if (FAILED(result = request->get_Uri(&uri.text)) || !uri.text) return result;
     ComPtr<ICoreWebView2WebResourceResponse> response = respond(to_utf8(uri.text));
-    return response ? args->put_Response(response.get()) : E_FAIL;
+    return response ? args->put_Response(response.Get()) : E_FAIL;
 }
 
 ComPtr<ICoreWebView2WebResourceResponse> State::respond(std::string_view url) {
@@ -263,15 +263,16 @@ ComPtr<ICoreWebView2WebResourceResponse> State::respond(std::string_view url) {
     const auto key = path ? asset_key_for_path(*path) : std::nullopt;
     auto body = key ? page_.context->assets.get(*key) : std::nullopt;
     if (!body || body->size() > 0xffffffffu) {
-        environment_->CreateWebResourceResponse(nullptr, 404, L"Not Found", L"", response.put());
+        environment_->CreateWebResourceResponse(nullptr, 404, L"Not Found", L"",
+                                                response.ReleaseAndGetAddressOf());
         return response;
     }
-    ComPtr<IStream> stream;
-    *stream.put() = SHCreateMemStream(body->data(), static_cast<UINT>(body->size()));
+    const ComPtr<IStream> stream =
+        adopt(SHCreateMemStream(body->data(), static_cast<UINT>(body->size())));
     if (!stream) return response;
     const std::wstring headers = to_wide("Content-Type: " + std::string(content_type_for(*key)));
-    environment_->CreateWebResourceResponse(stream.get(), 200, L"OK", headers.c_str(),
-                                            response.put());
+    environment_->CreateWebResourceResponse(stream.Get(), 200, L"OK", headers.c_str(),
+                                            response.ReleaseAndGetAddressOf());
     return response;
 }
 
