@@ -1,6 +1,7 @@
 // The one seam between the command handler and the desktop: read the
 // foreground window's title, snap the foreground window. Each platform
-// (host/platform/win32, host/platform/x11) implements it; tests use a fake.
+// (host/platform/win32, x11, wayland) implements it, the snap by running
+// snap_steps.h over its OS calls; tests use a fake.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,7 @@ namespace qm {
 inline constexpr std::string_view no_active_window = "No active window";
 
 class WindowControl {
-public:
+  public:
     virtual ~WindowControl() = default;
 
     // The foreground window's title as UTF-8, or no_active_window. Never fails.

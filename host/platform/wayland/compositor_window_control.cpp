@@ -1,12 +1,14 @@
-// The snap steps on a compositor, as on X11: "maximize" is the compositor's
-// own; every other action reads the focused window's monitor work area,
-// computes the frame with snap_layout and asks for it.
+// The snap on a compositor: the steps are run_snap_steps (snap_steps.h), as on
+// Windows and X11; CompositorDesktop answers them with the Compositor's three
+// requests. "maximize" is the compositor's own; every other action reads the
+// focused window's monitor work area and asks for the frame snap_layout gives.
 //
 // Differences from X11, fenced here:
-//  - The focused window and its work area come in one read; the placement is
-//    a second request about the window focused then. Between the two the
-//    user may switch windows; the X11 backend has the same gap between its
-//    reads and its request.
+//  - No window is taken ahead: each request is about the window focused when
+//    it is made. The focused window and its work area come in one read; the
+//    placement is a second request. Between the two the user may switch
+//    windows; the X11 backend has the same gap between its reads and its
+//    request.
 //  - A frame with no area (a work area too small for the action) is not sent:
 //    compositors reject or clamp such sizes in their own ways, so it is
 //    dropped here, like a refused SetWindowPos.
@@ -15,9 +17,37 @@
 
 #include <utility>
 
+#include "snap_steps.h"
 #include "window_title.h"
 
 namespace qm::wayland {
+namespace {
+
+class CompositorDesktop final : public Desktop {
+  public:
+    explicit CompositorDesktop(Compositor& compositor) : compositor_(compositor) {}
+
+    // Always one to take: a window that is not there shows in the read.
+    bool take_foreground_window() override { return true; }
+
+    void maximize() override { compositor_.maximize_focused(); }
+
+    std::optional<WorkArea> work_area() override {
+        const std::optional<FocusedWindow> window = compositor_.focused_window();
+        if (!window) return std::nullopt;
+        return window->area;
+    }
+
+    void place(const SnapRect& frame) override {
+        if (frame.width <= 0 || frame.height <= 0) return;
+        compositor_.place_focused(frame);
+    }
+
+  private:
+    Compositor& compositor_;
+};
+
+}  // namespace
 
 CompositorWindowControl::CompositorWindowControl(std::unique_ptr<Compositor> compositor)
     : compositor_(std::move(compositor)) {}
@@ -31,18 +61,11 @@ std::string CompositorWindowControl::foreground_window_title() {
 }
 
 void CompositorWindowControl::snap_foreground_window(std::string_view action, std::int32_t gap) {
-    const SnapKind kind = snap_layout(action, WorkArea{}, gap).kind;
-    if (kind == SnapKind::Unrecognized) return;
-    if (kind == SnapKind::Maximize) {
-        compositor_->maximize_focused();
-        return;
-    }
-    const std::optional<FocusedWindow> window = compositor_->focused_window();
-    if (!window) return;
-    const SnapTarget target = snap_layout(action, window->area, gap);
-    if (target.kind != SnapKind::Place) return;
-    if (target.rect.width <= 0 || target.rect.height <= 0) return;
-    compositor_->place_focused(target.rect);
+    // A read is a script run or a bus round trip; for an action that places
+    // nothing it is skipped.
+    if (snap_layout(action, WorkArea{}, gap).kind == SnapKind::Unrecognized) return;
+    CompositorDesktop desktop(*compositor_);
+    run_snap_steps(desktop, action, gap);
 }
 
 }  // namespace qm::wayland

@@ -1,5 +1,5 @@
 // Window control on a Wayland desktop, where only the compositor knows and
-// moves windows: the snap steps shared by every compositor, over the few
+// moves windows: one window control for every compositor, over the few
 // requests each compositor backend answers (Compositor). The backends are
 // kwin_compositor.h (Plasma) and gnome_compositor.h (GNOME Shell with our
 // extension); start with CompositorWindowControl's two calls in the .cpp.

@@ -1,4 +1,5 @@
-// Title read and snap over user32, in the order the calls are made.
+// Title read and snap over user32. The snap's steps are run_snap_steps
+// (snap_steps.h); User32Desktop answers each with the user32 calls it takes.
 //
 // Nothing here is retried, corrected or clamped: a maximized window is placed
 // as it is, the rectangle is the window's outer rectangle as snap_layout gives
@@ -8,13 +9,55 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <utility>
 
 #include "fatal_error.h"
-#include "snap_layout.h"
+#include "snap_steps.h"
 #include "utf16.h"
 
 namespace qm::win32 {
+
+namespace {
+
+// One snap in user32 calls: the window taken first is the one every later
+// call names.
+class User32Desktop final : public Desktop {
+  public:
+    explicit User32Desktop(User32& api) : api_(api) {}
+
+    bool take_foreground_window() override {
+        window_ = api_.get_foreground_window();
+        return window_ != nullptr;
+    }
+
+    void maximize() override { api_.show_window(window_, sw_maximize); }
+
+    std::optional<WorkArea> work_area() override {
+        MonitorHandle monitor = api_.monitor_from_window(window_, monitor_default_to_nearest);
+        MonitorInfo info{};
+        info.cb_size = sizeof(MonitorInfo);
+        // The result is not looked at: a failed query leaves the zeros in place.
+        api_.get_monitor_info(monitor, &info);
+        return WorkArea{info.work.left, info.work.top, info.work.right, info.work.bottom};
+    }
+
+    void place(const SnapRect& r) override {
+        const int placed =
+            api_.set_window_pos(window_, hwnd_top, r.x, r.y, r.width, r.height, swp_show_window);
+        if (placed == 0) {
+            // Read so that the failure is consumed here, and nowhere reported:
+            // the page cannot tell a snap that moved a window from one that did not.
+            static_cast<void>(api_.get_last_error());
+        }
+    }
+
+  private:
+    User32& api_;
+    WindowHandle window_ = nullptr;
+};
+
+}  // namespace
 
 User32WindowControl::User32WindowControl(std::unique_ptr<User32> api) : api_(std::move(api)) {}
 
@@ -36,30 +79,8 @@ std::string User32WindowControl::foreground_window_title() {
 }
 
 void User32WindowControl::snap_foreground_window(std::string_view action, std::int32_t gap) {
-    WindowHandle window = api_->get_foreground_window();
-    if (window == nullptr) return;
-
-    if (action == "maximize") {
-        api_->show_window(window, sw_maximize);
-        return;
-    }
-
-    MonitorHandle monitor = api_->monitor_from_window(window, monitor_default_to_nearest);
-    MonitorInfo info{};
-    info.cb_size = sizeof(MonitorInfo);
-    // The result is not looked at: a failed query leaves the zeros in place.
-    api_->get_monitor_info(monitor, &info);
-
-    const WorkArea area{info.work.left, info.work.top, info.work.right, info.work.bottom};
-    const SnapTarget target = snap_layout(action, area, gap);
-    if (target.kind != SnapKind::Place) return;
-
-    const SnapRect& r = target.rect;
-    if (api_->set_window_pos(window, hwnd_top, r.x, r.y, r.width, r.height, swp_show_window) == 0) {
-        // Read so that the failure is consumed here, and nowhere reported:
-        // the page cannot tell a snap that moved a window from one that did not.
-        static_cast<void>(api_->get_last_error());
-    }
+    User32Desktop desktop(*api_);
+    run_snap_steps(desktop, action, gap);
 }
 
 }  // namespace qm::win32

@@ -1,7 +1,7 @@
-// Title read and snap on X11, mirroring the Windows backend step for step:
-// take the active window; "maximize" asks the window manager to maximize it;
-// otherwise find its monitor, compute the rectangle on that monitor's work
-// area and ask the window manager to put the window's frame there.
+// Title read and snap on X11. The snap's steps are run_snap_steps
+// (snap_steps.h), as on Windows; X11Desktop answers them: the active window,
+// the window manager's maximize, the work area of the window's monitor, and
+// the window's frame put there by the window manager.
 //
 // X11 differences, fenced here:
 //  - The "foreground window" is the window manager's active window
@@ -26,10 +26,11 @@
 #include <gdk/gdk.h>
 #include <gdk/gdkx.h>
 
+#include <optional>
 #include <vector>
 
 #include "nearest_monitor.h"
-#include "snap_layout.h"
+#include "snap_steps.h"
 #include "window_title.h"
 #include "x_window.h"
 
@@ -87,14 +88,41 @@ WorkArea work_area_for(GdkDisplay* display, Box window) {
 // unmaximized may have regained its borders, so its extents are read again.
 constexpr int unmaximize_limit_ms = 100;
 
-void place(GdkDisplay* display, XWindowId window, const SnapRect& rect, FrameExtents extents) {
-    if (is_maximized(display, window)) {
-        request_maximized(display, window, false);
-        wait_until_unmaximized(display, window, extents, unmaximize_limit_ms);
-        extents = frame_extents(display, window);
+// One snap on the active window. Its frame extents are read once, with the
+// work area, and reused for the placement.
+class X11Desktop final : public Desktop {
+  public:
+    explicit X11Desktop(GdkDisplay* display) : display_(display) {}
+
+    bool take_foreground_window() override {
+        window_ = active_window(display_);
+        return window_ != 0;
     }
-    request_frame_rect(display, window, rect, extents);
-}
+
+    void maximize() override { request_maximized(display_, window_, true); }
+
+    // A window that is already gone has no frame; like MonitorFromWindow
+    // with "nearest", that still picks a monitor, and the placement request
+    // that follows is ignored.
+    std::optional<WorkArea> work_area() override {
+        extents_ = frame_extents(display_, window_);
+        return work_area_for(display_, frame_rect(display_, window_, extents_).value_or(Box{}));
+    }
+
+    void place(const SnapRect& rect) override {
+        if (is_maximized(display_, window_)) {
+            request_maximized(display_, window_, false);
+            wait_until_unmaximized(display_, window_, extents_, unmaximize_limit_ms);
+            extents_ = frame_extents(display_, window_);
+        }
+        request_frame_rect(display_, window_, rect, extents_);
+    }
+
+  private:
+    GdkDisplay* display_;
+    XWindowId window_ = 0;
+    FrameExtents extents_{};
+};
 
 // Enough for any title of 255 UTF-16 units and the character after them.
 constexpr long title_bytes = 1024;
@@ -124,22 +152,8 @@ std::string X11WindowControl::foreground_window_title() {
 void X11WindowControl::snap_foreground_window(std::string_view action, std::int32_t gap) {
     if (display_ == nullptr) return;
     ErrorTrap trap(display_);
-    const XWindowId window = active_window(display_);
-    if (window == 0) return;
-
-    if (action == "maximize") {
-        request_maximized(display_, window, true);
-        return;
-    }
-    // A window that is already gone has no frame; like MonitorFromWindow
-    // with "nearest", that still picks a monitor, and the placement request
-    // that follows is ignored.
-    const FrameExtents extents = frame_extents(display_, window);
-    const WorkArea area =
-        work_area_for(display_, frame_rect(display_, window, extents).value_or(Box{}));
-    const SnapTarget target = snap_layout(action, area, gap);
-    if (target.kind != SnapKind::Place) return;
-    place(display_, window, target.rect, extents);
+    X11Desktop desktop(display_);
+    run_snap_steps(desktop, action, gap);
 }
 
 }  // namespace qm::x11
