@@ -3,8 +3,11 @@
 // MiniBrowser are measured the same way:
 //   - start: just before the program is started (a new process each run);
 //   - first paint: the first moment a patch of the window's lower right
-//     content shows the page's dark background (the web view is white and
-//     the GTK window light before the page paints);
+//     content shows the page's own background colour (the web view is white
+//     and the GTK window light before the page paints). Near that colour, not
+//     merely dark: a window the X server has just mapped and nobody has
+//     drawn yet shows the black beneath it, and taking that for the page
+//     would stop the clock before the web process has done its work;
 //   - CPU until first paint: the run time of every process of the program at
 //     that moment (a shared machine stretches the wall time much more), also
 //     per process, to tell where it went;
@@ -70,6 +73,9 @@ Window find_window(Display* display, Window parent, unsigned long pid, int& best
     return found;
 }
 
+// The page's background (src/styles.css, --bg: #1c1c1e).
+constexpr int page_background[3] = {0x1c, 0x1c, 0x1e};
+
 bool page_painted(Display* display, Window window) {
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(display, window, &attributes)) return false;
@@ -87,16 +93,18 @@ bool page_painted(Display* display, Window window) {
         }
         return static_cast<int>((pixel >> shift) & mask);
     };
-    bool dark = true;
-    for (int j = 0; j < patch && dark; ++j) {
-        for (int i = 0; i < patch && dark; ++i) {
+    const auto near = [](int value, int wanted) { return std::abs(value - wanted) <= 6; };
+    bool page = true;
+    for (int j = 0; j < patch && page; ++j) {
+        for (int i = 0; i < patch && page; ++i) {
             const unsigned long pixel = XGetPixel(image, i, j);
-            dark = channel(pixel, image->red_mask) < 64 && channel(pixel, image->green_mask) < 64 &&
-                   channel(pixel, image->blue_mask) < 64;
+            page = near(channel(pixel, image->red_mask), page_background[0]) &&
+                   near(channel(pixel, image->green_mask), page_background[1]) &&
+                   near(channel(pixel, image->blue_mask), page_background[2]);
         }
     }
     XDestroyImage(image);
-    return dark;
+    return page;
 }
 
 long parent_of(long pid) {
