@@ -1,6 +1,6 @@
 // Quiltmark end to end, as a user drives it: the product's own start-up, packed
 // page, command handler and X11 window control in the GTK shell, on Xvfb +
-// openbox (e2e_support.h adds the probe script). Every input is real (xdotool
+// openbox (probe_run.h adds the probe script). Every input is real (xdotool
 // at screen positions, the window manager's close request); every placement
 // is read back through a separate Xlib connection, never through the window
 // control under test.
@@ -267,7 +267,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (argc > 1) screenshot_dir = argv[1];
-    const int status = qm::e2e::run_with_probe({
+    const int status = qm::e2e::run_to_close({
         .probe_script = flow_probe,
         .on_report = on_flow_probe,
         .on_command =
@@ -276,6 +276,8 @@ int main(int argc, char** argv) {
                 note_xterm_activation();
                 ++title_reads;
             },
+        .timeout_s = 90,
+        .progress = nullptr,
     });
     check(flow.stage == Stage::closing, "every step of the flow ran");
     return failures == 0 && status == 0 ? 0 : 1;
