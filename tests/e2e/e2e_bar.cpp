@@ -18,9 +18,9 @@
 namespace {
 
 using qm::Json;
-using qm::test::check;
-using qm::test::failures;
-using qm::test::later;
+// The test helpers (gtk_test_support.h, probe_run.h, e2e_support.h) by their own names.
+using namespace qm::test;
+using namespace qm::e2e;
 
 // Reports every text the bar shows.
 constexpr std::string_view bar_probe = R"JS(

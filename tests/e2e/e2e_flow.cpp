@@ -25,15 +25,9 @@
 namespace {
 
 using qm::Json;
-using qm::e2e::close_by_window_manager;
-using qm::e2e::observer;
-using qm::e2e::text;
-using qm::test::check;
-using qm::test::click;
-using qm::test::failures;
-using qm::test::later;
-using qm::test::quiltmark_xid;
-using qm::test::spawn_sync;
+// The test helpers (gtk_test_support.h, probe_run.h, e2e_support.h) by their own names.
+using namespace qm::test;
+using namespace qm::e2e;
 using Clock = std::chrono::steady_clock;
 
 int title_reads = 0;  // get_active_window calls that reached the handler

@@ -17,11 +17,9 @@
 namespace {
 
 using qm::Json;
-using qm::e2e::close_by_window_manager;
-using qm::e2e::observer;
-using qm::test::check;
-using qm::test::failures;
-using qm::test::later;
+// The test helpers (gtk_test_support.h, probe_run.h, e2e_support.h) by their own names.
+using namespace qm::test;
+using namespace qm::e2e;
 
 constexpr int soak_calls = 10000;
 constexpr int soak_warmup = 2000;

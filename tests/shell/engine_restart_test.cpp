@@ -36,10 +36,8 @@ namespace {
 
 using qm::Json;
 using Clock = std::chrono::steady_clock;
-using qm::test::check;
-using qm::test::click;
-using qm::test::close_quiltmark_window;
-using qm::test::later;
+// The test helpers (gtk_test_support.h, probe_run.h) by their own names.
+using namespace qm::test;
 
 std::string mode;
 int steps = 0;

@@ -28,14 +28,8 @@ namespace {
 
 using qm::Json;
 using Clock = std::chrono::steady_clock;
-using qm::test::check;
-using qm::test::click;
-using qm::test::close_quiltmark_window;
-using qm::test::failures;
-using qm::test::later;
-using qm::test::quiltmark_window;
-using qm::test::quiltmark_xid;
-using qm::test::spawn_sync;
+// The test helpers (gtk_test_support.h, probe_run.h) by their own names.
+using namespace qm::test;
 
 const Clock::time_point started = Clock::now();
 std::string screenshot_dir;
