@@ -13,27 +13,17 @@
 #include <gio/gio.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <stdexcept>
 #include <string>
 
-#include "commands.h"
-#include "platform.h"
-#include "snap_layout.h"
-#include "x11_desktop.h"
+#include "snap_latency.h"
 
 namespace {
 
-using qm::testing::XDesktop;
+using qm::bench::pump_main_context;
 
 constexpr const char* title = "Compositor latency";
-
-void pump() {
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-}
 
 // Mutter focuses nothing without user input: the test-only inspector
 // extension that with-gnome-shell loads gives the focus instead.
@@ -50,13 +40,7 @@ void focus_on_gnome() {
     g_object_unref(bus);
 }
 
-struct Scene {
-    XDesktop desktop;
-    std::unique_ptr<qm::WindowControl> control = qm::make_window_control();
-    Window window = 0;
-    qm::WorkArea area;
-    long snaps = 0;
-
+struct Scene : qm::bench::SnapScene {
     Scene() {
         window = desktop.create_window(title, 200, 150, 400, 300);
         const bool focused =
@@ -64,7 +48,7 @@ struct Scene {
                                     [&] {
                                         desktop.request_activation(window);
                                         focus_on_gnome();
-                                        pump();
+                                        pump_main_context();
                                     },
                                     std::chrono::seconds(30));
         if (!focused) throw std::runtime_error("the compositor did not focus the window");
@@ -76,8 +60,9 @@ struct Scene {
     qm::WorkArea work_area() {
         qm::CommandCall call{"snap_window", qm::Json{{"action", "maximize"}}, qm::Responder()};
         qm::handle_command(*control, call);
-        qm::testing::wait_until([&] { return desktop.maximized(window); }, pump);
-        qm::testing::wait_until([] { return false; }, pump, std::chrono::milliseconds(300));
+        qm::testing::wait_until([&] { return desktop.maximized(window); }, pump_main_context);
+        qm::testing::wait_until([] { return false; }, pump_main_context,
+                                std::chrono::milliseconds(300));
         const qm::SnapRect r = desktop.outer_rect(window).value_or(qm::SnapRect{});
         return {r.x, r.y, r.x + r.width, r.y + r.height};
     }
@@ -89,22 +74,7 @@ Scene& scene() {
 }
 
 void snap_until_applied(benchmark::State& state) {
-    Scene& s = scene();
-    const std::string action = (s.snaps++ % 2 == 0) ? "left-half" : "right-half";
-    const qm::SnapRect target = qm::snap_layout(action, s.area, qm::snap_gap).rect;
-    pump();
-
-    for (auto _ : state) {
-        qm::CommandCall call{"snap_window", qm::Json{{"action", action}}, qm::Responder()};
-        qm::handle_command(*s.control, call);
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (s.desktop.outer_rect(s.window) != target) {
-            if (std::chrono::steady_clock::now() > give_up) {
-                state.SkipWithError("the compositor did not apply the snap");
-                break;
-            }
-        }
-    }
+    qm::bench::measure_snap(state, scene(), "the compositor");
 }
 BENCHMARK(snap_until_applied)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -14,41 +14,26 @@
 
 #include <chrono>
 #include <cstdio>
-#include <memory>
 #include <stdexcept>
-#include <string>
 
-#include "commands.h"
-#include "platform.h"
-#include "snap_layout.h"
-#include "x11_desktop.h"
+#include "snap_latency.h"
 
 namespace {
 
-using qm::testing::XDesktop;
+using qm::bench::pump_main_context;
 
-void pump_gdk() {
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-}
-
-struct Scene {
-    XDesktop desktop;
-    std::unique_ptr<qm::WindowControl> control = qm::make_window_control();
-    Window window = 0;
-    qm::WorkArea area;
-    long snaps = 0;
-
+struct Scene : qm::bench::SnapScene {
     Scene() {
         window = desktop.create_window("Latency", 200, 150, 400, 300);
         const bool active =
             qm::testing::wait_until([&] { return desktop.active_window() == window; },
                                     [&] {
                                         desktop.request_activation(window);
-                                        pump_gdk();
+                                        pump_main_context();
                                     });
         if (!active) throw std::runtime_error("the window manager did not activate the window");
-        qm::testing::wait_until([] { return false; }, pump_gdk, std::chrono::milliseconds(100));
+        qm::testing::wait_until([] { return false; }, pump_main_context,
+                                std::chrono::milliseconds(100));
         area = desktop.work_area();
     }
 };
@@ -59,29 +44,13 @@ Scene& scene() {
 }
 
 void snap_until_applied(benchmark::State& state) {
-    Scene& s = scene();
-    const std::string action = (s.snaps++ % 2 == 0) ? "left-half" : "right-half";
-    const qm::SnapRect target = qm::snap_layout(action, s.area, qm::snap_gap).rect;
-    pump_gdk();  // what the shell's main loop has done before the next call arrives
-
-    for (auto _ : state) {
-        qm::CommandCall call{"snap_window", qm::Json{{"action", action}}, qm::Responder()};
-        qm::handle_command(*s.control, call);
-        // Polled without pause: each look is a round trip to the X server.
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (s.desktop.outer_rect(s.window) != target) {
-            if (std::chrono::steady_clock::now() > give_up) {
-                state.SkipWithError("the window manager did not apply the snap");
-                break;
-            }
-        }
-    }
+    qm::bench::measure_snap(state, scene(), "the window manager");
 }
 BENCHMARK(snap_until_applied)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void title_read(benchmark::State& state) {
     Scene& s = scene();
-    pump_gdk();
+    pump_main_context();
     for (auto _ : state) benchmark::DoNotOptimize(s.control->foreground_window_title());
 }
 BENCHMARK(title_read)->Iterations(200)->UseRealTime()->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,6 @@
 // Quiltmark's bar on a Wayland compositor (tests/wayland/quiltmark-bar runs it
 // inside with-kwin or with-gnome-shell): the product's own start-up and
-// window control, with e2e_support.h's probe added. Another program keeps a
+// window control, with probe_run.h's probe added. Another program keeps a
 // native Wayland window titled TITLE focused; the bar must come to show that
 // title, then Quiltmark closes itself.
 //
@@ -18,9 +18,9 @@
 namespace {
 
 using qm::Json;
-using qm::test::check;
-using qm::test::failures;
-using qm::test::later;
+// The test helpers (gtk_test_support.h, probe_run.h, e2e_support.h) by their own names.
+using namespace qm::test;
+using namespace qm::e2e;
 
 // Reports every text the bar shows.
 constexpr std::string_view bar_probe = R"JS(
@@ -58,10 +58,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     bar_title = argv[1];
-    const int status = qm::e2e::run_with_probe({
+    const int status = qm::e2e::run_to_close({
         .probe_script = bar_probe,
         .on_report = on_bar_probe,
         .on_command = nullptr,
+        .timeout_s = 90,
+        .progress = nullptr,
     });
     check(bar_shown, "the bar showed " + bar_title);
     return failures == 0 && status == 0 ? 0 : 1;

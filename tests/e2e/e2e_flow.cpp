@@ -1,6 +1,6 @@
 // Quiltmark end to end, as a user drives it: the product's own start-up, packed
 // page, command handler and X11 window control in the GTK shell, on Xvfb +
-// openbox (e2e_support.h adds the probe script). Every input is real (xdotool
+// openbox (probe_run.h adds the probe script). Every input is real (xdotool
 // at screen positions, the window manager's close request); every placement
 // is read back through a separate Xlib connection, never through the window
 // control under test.
@@ -25,15 +25,9 @@
 namespace {
 
 using qm::Json;
-using qm::e2e::close_by_window_manager;
-using qm::e2e::observer;
-using qm::e2e::text;
-using qm::test::check;
-using qm::test::click;
-using qm::test::failures;
-using qm::test::later;
-using qm::test::quiltmark_xid;
-using qm::test::spawn_sync;
+// The test helpers (gtk_test_support.h, probe_run.h, e2e_support.h) by their own names.
+using namespace qm::test;
+using namespace qm::e2e;
 using Clock = std::chrono::steady_clock;
 
 int title_reads = 0;  // get_active_window calls that reached the handler
@@ -267,7 +261,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (argc > 1) screenshot_dir = argv[1];
-    const int status = qm::e2e::run_with_probe({
+    const int status = qm::e2e::run_to_close({
         .probe_script = flow_probe,
         .on_report = on_flow_probe,
         .on_command =
@@ -276,6 +270,8 @@ int main(int argc, char** argv) {
                 note_xterm_activation();
                 ++title_reads;
             },
+        .timeout_s = 90,
+        .progress = nullptr,
     });
     check(flow.stage == Stage::closing, "every step of the flow ran");
     return failures == 0 && status == 0 ? 0 : 1;

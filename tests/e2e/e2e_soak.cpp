@@ -1,6 +1,6 @@
 // Quiltmark soaked with page calls: the product's own start-up, page, command
 // handler and X11 window control in the GTK shell, on Xvfb + openbox, with a
-// probe script (e2e_support.h) that makes 10 000 mixed page calls with the
+// probe script (probe_run.h) that makes 10 000 mixed page calls with the
 // title polled every 200 ms. Each call settles once as expected, and the heap
 // in use grows by at most 1 MB after 2 000 calls of warm-up.
 //
@@ -17,11 +17,9 @@
 namespace {
 
 using qm::Json;
-using qm::e2e::close_by_window_manager;
-using qm::e2e::observer;
-using qm::test::check;
-using qm::test::failures;
-using qm::test::later;
+// The test helpers (gtk_test_support.h, probe_run.h, e2e_support.h) by their own names.
+using namespace qm::test;
+using namespace qm::e2e;
 
 constexpr int soak_calls = 10000;
 constexpr int soak_warmup = 2000;
@@ -171,8 +169,11 @@ int main() {
         std::fprintf(stderr, "e2e_soak: no X display\n");
         return 2;
     }
-    const int status = qm::e2e::run_with_probe(
-        {.probe_script = soak_probe, .on_report = on_soak_probe, .on_command = {}});
+    const int status = qm::e2e::run_to_close({.probe_script = soak_probe,
+                                              .on_report = on_soak_probe,
+                                              .on_command = nullptr,
+                                              .timeout_s = 90,
+                                              .progress = nullptr});
     check(soak_done, "the soak ran to the end");
     return failures == 0 && status == 0 ? 0 : 1;
 }

@@ -24,30 +24,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "app_config.h"
-#include "asset_store.h"
-#include "commands.h"
 #include "gtk_test_support.h"
-#include "platform.h"
-#include "startup.h"
+#include "probe_run.h"
 
 namespace {
 
 using qm::Json;
 using Clock = std::chrono::steady_clock;
-using qm::test::check;
-using qm::test::click;
-using qm::test::later;
-using qm::test::quiltmark_window;
+// The test helpers (gtk_test_support.h, probe_run.h) by their own names.
+using namespace qm::test;
 
 std::string mode;
-std::unique_ptr<qm::WindowControl> windows;
 int steps = 0;
 int loads = 0;
 std::set<pid_t> killed;
@@ -131,10 +123,6 @@ void kill_web_processes() {
     killed_at = Clock::now();
 }
 
-void close_all() {
-    if (GtkWindow* window = quiltmark_window()) gtk_window_close(window);
-}
-
 void on_recover_probe(const Json& report) {
     const std::string event = report.value("event", "");
     if (event == "title" && steps == 0) {
@@ -160,7 +148,7 @@ void on_recover_probe(const Json& report) {
         check(report["text"] == "Snapped — Left Half", "toast reads " + report["text"].dump());
         later(200, [] {
             qm::test::check_snapped("left-half");
-            close_all();
+            close_quiltmark_window();
         });
     }
 }
@@ -179,40 +167,17 @@ void on_give_up_probe(const Json& report) {
 
 int main(int argc, char** argv) {
     mode = argc > 1 ? argv[1] : "recover";
-    g_timeout_add_seconds(
-        60,
-        [](gpointer) -> gboolean {
-            check(false, "the " + mode + " test finished in time (step " + std::to_string(steps) +
-                             ", loads " + std::to_string(loads) + ")");
-            close_all();
-            return G_SOURCE_REMOVE;
-        },
-        nullptr);
-    const int status = qm::run_quiltmark({
-        .link_opener = qm::shell::default_link_opener(),
-        .command_handler =
-            [](qm::CommandCall& call) {
-                if (call.name == "test_probe") {
-                    const Json report = std::get<Json>(call.args);
-                    call.responder.resolve(nullptr);
-                    if (mode == "give-up") {
-                        on_give_up_probe(report);
-                    } else {
-                        on_recover_probe(report);
-                    }
-                    return true;
-                }
-                if (!windows) windows = qm::make_window_control();
-                return qm::handle_command(*windows, call);
-            },
-        .build_context =
+    const int status = qm::test::run_with_probe({
+        .probe_script = probe_script,
+        .on_report = mode == "give-up" ? on_give_up_probe : on_recover_probe,
+        .on_command = nullptr,
+        .timeout_s = 60,
+        .progress =
             [] {
-                qm::AppContext context = qm::build_context(qm::packed_assets());
-                context.scripts.link_opener += probe_script;
-                return context;
+                return mode + " test, step " + std::to_string(steps) + ", loads " +
+                       std::to_string(loads);
             },
     });
-    windows.reset();
     if (mode == "give-up") {
         check(loads == 3, "the page was loaded 3 times, then the shell gave up");
         return status;

@@ -18,32 +18,21 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "app_config.h"
-#include "asset_store.h"
-#include "commands.h"
 #include "gtk_test_support.h"
-#include "platform.h"
-#include "startup.h"
+#include "probe_run.h"
 
 namespace {
 
 using qm::Json;
 using Clock = std::chrono::steady_clock;
-using qm::test::check;
-using qm::test::click;
-using qm::test::failures;
-using qm::test::later;
-using qm::test::quiltmark_window;
-using qm::test::quiltmark_xid;
-using qm::test::spawn_sync;
+// The test helpers (gtk_test_support.h, probe_run.h) by their own names.
+using namespace qm::test;
 
 const Clock::time_point started = Clock::now();
 std::string screenshot_dir;
-std::unique_ptr<qm::WindowControl> windows;
 int steps = 0;
 int title_reads = 0;  // get_active_window calls so far
 
@@ -96,10 +85,6 @@ double zoom_level() {
     return webkit_web_view_get_zoom_level(reinterpret_cast<WebKitWebView*>(child));
 }
 
-void close_all() {
-    if (GtkWindow* window = quiltmark_window()) gtk_window_close(window);
-}
-
 void on_probe(const Json& report) {
     const std::string event = report.value("event", "");
     const Json targets = report.value("targets", Json::object());
@@ -139,7 +124,7 @@ void on_probe(const Json& report) {
             later(300, [] {
                 check(zoom_level() == 1.0,
                       "zoom hotkeys are off: zoom level " + std::to_string(zoom_level()));
-                close_all();
+                close_quiltmark_window();
             });
         });
     }
@@ -149,35 +134,16 @@ void on_probe(const Json& report) {
 
 int main(int argc, char** argv) {
     screenshot_dir = argc > 1 ? argv[1] : ".";
-    g_timeout_add_seconds(
-        30,
-        [](gpointer) -> gboolean {
-            check(false, "the page test finished in time (step " + std::to_string(steps) + ")");
-            close_all();
-            return G_SOURCE_REMOVE;
-        },
-        nullptr);
-    const int status = qm::run_quiltmark({
-        .link_opener = qm::shell::default_link_opener(),
-        .command_handler =
-            [](qm::CommandCall& call) {
-                if (call.name == "test_probe") {
-                    on_probe(std::get<Json>(call.args));
-                    call.responder.resolve(nullptr);
-                    return true;
-                }
-                if (!windows) windows = qm::make_window_control();
+    const int status = qm::test::run_with_probe({
+        .probe_script = probe_script,
+        .on_report = on_probe,
+        .on_command =
+            [](const qm::CommandCall& call) {
                 if (call.name == "get_active_window") ++title_reads;
-                return qm::handle_command(*windows, call);
             },
-        .build_context =
-            [] {
-                qm::AppContext context = qm::build_context(qm::packed_assets());
-                context.scripts.link_opener += probe_script;
-                return context;
-            },
+        .timeout_s = 30,
+        .progress = [] { return "step " + std::to_string(steps); },
     });
-    windows.reset();
     if (status != 0) return status;
     check(steps == 4, "every step of the page test ran");
     return failures == 0 ? 0 : 1;

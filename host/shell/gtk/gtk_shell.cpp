@@ -4,8 +4,9 @@
 // and page calls answered through a script message handler with reply.
 //
 // Start reading at run_shell() at the bottom; GtkApp owns everything a run
-// creates. GObject casts are spelled out with the helpers below because GLib's
-// cast macros are C casts.
+// creates. The page's scheme is served by gtk_asset_server, the window keys
+// of the configuration are applied by gtk_main_window, the back/forward and
+// zoom keys come from gtk_view_input.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -17,37 +18,22 @@
 #include <vector>
 
 #include "app_config.h"
-#include "asset_store.h"
 #include "bridge.h"
 #include "engine_restarts.h"
 #include "glib_url.h"
+#include "gobject_cast.h"
+#include "gtk_asset_server.h"
 #include "gtk_link_opener.h"
+#include "gtk_main_window.h"
+#include "gtk_view_input.h"
 #include "shell.h"
 #include "window_registry.h"
 
 namespace qm::shell {
 namespace {
 
-constexpr const char* app_scheme = "quiltmark";
-constexpr std::string_view app_origin = "quiltmark://localhost";
 // How often the web process measures its own memory (WebKit's default is 30 s).
 constexpr double memory_check_interval_s = 300.0;
-
-template <typename To, typename From>
-To* as(From* object) {
-    return reinterpret_cast<To*>(object);
-}
-
-template <typename Fn>
-GCallback as_callback(Fn fn) {
-    return reinterpret_cast<GCallback>(fn);
-}
-
-struct GObjectUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 
 #ifdef NDEBUG
 constexpr bool debug_build = false;
@@ -122,8 +108,6 @@ class GtkApp final : public Application {
 
   private:
     void prepare_web_context();
-    static void serve_asset(WebKitURISchemeRequest* request, gpointer self);
-    static void respond_with_asset(WebKitURISchemeRequest* request, const GtkApp& app);
 
     ShellPlan plan_;
     AppContext context_;
@@ -157,126 +141,6 @@ void apply_settings(WebKitWebView* view, const WindowConfig& config) {
     }
 }
 
-// WebKitGTK binds no zoom keys of its own, so with zoom_hotkeys_enabled
-// false (the configuration's value) nothing is connected and Ctrl+plus,
-// Ctrl+minus and Ctrl+0 reach the page like any other key. When enabled, the
-// shell provides them, as browsers do.
-gboolean on_zoom_key(GtkWidget* widget, GdkEventKey* event, gpointer) {
-    if ((event->state & GDK_CONTROL_MASK) == 0) return FALSE;
-    auto* view = reinterpret_cast<WebKitWebView*>(widget);
-    const double level = webkit_web_view_get_zoom_level(view);
-    switch (event->keyval) {
-        case GDK_KEY_plus:
-        case GDK_KEY_equal:
-        case GDK_KEY_KP_Add:
-            webkit_web_view_set_zoom_level(view, level * 1.1);
-            return TRUE;
-        case GDK_KEY_minus:
-        case GDK_KEY_KP_Subtract:
-            webkit_web_view_set_zoom_level(view, level / 1.1);
-            return TRUE;
-        case GDK_KEY_0:
-        case GDK_KEY_KP_0:
-            webkit_web_view_set_zoom_level(view, 1.0);
-            return TRUE;
-        default:
-            return FALSE;
-    }
-}
-
-// Back and forward through the view's history, as browsers and WebView2 do:
-// without them a plain link followed in place (the About link) would leave
-// the panel for good. The keys are taken on the window, so they work wherever
-// the keyboard focus is; the mouse buttons on the view, before the page.
-struct HistoryInput {
-    guint keyval;  // with Alt and no other modifier; 0 for a mouse button
-    guint button;  // 0 for a key
-    bool forward;
-};
-constexpr HistoryInput history_inputs[] = {
-    {GDK_KEY_Left, 0, false},
-    {GDK_KEY_KP_Left, 0, false},
-    {GDK_KEY_Right, 0, true},
-    {GDK_KEY_KP_Right, 0, true},
-    {0, 8, false},
-    {0, 9, true},
-};
-
-bool go_through_history(WebKitWebView* view, bool forward) {
-    if (forward && webkit_web_view_can_go_forward(view)) {
-        webkit_web_view_go_forward(view);
-        return true;
-    }
-    if (!forward && webkit_web_view_can_go_back(view)) {
-        webkit_web_view_go_back(view);
-        return true;
-    }
-    return false;
-}
-
-gboolean on_history_key(GtkWidget*, GdkEventKey* event, gpointer view) {
-    const guint modifiers =
-        event->state & static_cast<guint>(gtk_accelerator_get_default_mod_mask());
-    if (modifiers != static_cast<guint>(GDK_MOD1_MASK)) return FALSE;
-    for (const HistoryInput& input : history_inputs) {
-        if (input.keyval != 0 && input.keyval == event->keyval)
-            return go_through_history(as<WebKitWebView>(view), input.forward);
-    }
-    return FALSE;
-}
-
-gboolean on_history_button(GtkWidget* widget, GdkEventButton* event, gpointer) {
-    if (event->type != GDK_BUTTON_PRESS) return FALSE;
-    for (const HistoryInput& input : history_inputs) {
-        if (input.button != 0 && input.button == event->button)
-            return go_through_history(as<WebKitWebView>(widget), input.forward);
-    }
-    return FALSE;
-}
-
-void connect_history_navigation(GtkWidget* window, WebKitWebView* view) {
-    g_signal_connect(window, "key-press-event", as_callback(&on_history_key), view);
-    g_signal_connect(view, "button-press-event", as_callback(&on_history_button), nullptr);
-}
-
-void apply_window_keys(GtkWindow* window, const WindowConfig& config) {
-    gtk_window_set_title(window, config.title.c_str());
-    // Logical pixels: GTK multiplies them by the monitor's scale factor.
-    gtk_window_set_default_size(window, static_cast<gint>(config.width),
-                                static_cast<gint>(config.height));
-    if (config.min_width || config.min_height || config.max_width || config.max_height) {
-        GdkGeometry hints{};
-        int mask = 0;
-        if (config.min_width || config.min_height) {
-            hints.min_width = static_cast<gint>(config.min_width.value_or(0));
-            hints.min_height = static_cast<gint>(config.min_height.value_or(0));
-            mask |= GDK_HINT_MIN_SIZE;
-        }
-        if (config.max_width || config.max_height) {
-            hints.max_width = static_cast<gint>(config.max_width.value_or(G_MAXSHORT));
-            hints.max_height = static_cast<gint>(config.max_height.value_or(G_MAXSHORT));
-            mask |= GDK_HINT_MAX_SIZE;
-        }
-        gtk_window_set_geometry_hints(window, nullptr, &hints, static_cast<GdkWindowHints>(mask));
-    }
-    if (config.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
-    if (config.x && config.y) {
-        gtk_window_move(window, static_cast<gint>(*config.x), static_cast<gint>(*config.y));
-    }
-    gtk_window_set_resizable(window, config.resizable);
-    gtk_window_set_deletable(window, config.closable);
-    gtk_window_set_decorated(window, config.decorations);
-    gtk_window_set_accept_focus(window, config.focusable);
-    gtk_window_set_focus_on_map(window, config.focus && config.focusable);
-    gtk_window_set_keep_above(window, config.always_on_top);
-    gtk_window_set_keep_below(window, config.always_on_bottom);
-    gtk_window_set_skip_taskbar_hint(window, config.skip_taskbar);
-    gtk_window_set_skip_pager_hint(window, config.skip_taskbar);
-    if (config.visible_on_all_workspaces) gtk_window_stick(window);
-    if (config.maximized) gtk_window_maximize(window);
-    if (config.fullscreen) gtk_window_fullscreen(window);
-}
-
 // Each window has its own content manager, so that a message names the one
 // web view (and so the page address) it came from.
 GObjectPtr<WebKitUserContentManager> GtkShellWindow::page_content(const PageScripts& scripts,
@@ -308,7 +172,7 @@ void GtkShellWindow::create(const WindowConfig& config, WebKitWebContext* contex
                                            "user-content-manager", content.get(), nullptr));
     apply_settings(view_, config);
     if (config.zoom_hotkeys_enabled) {
-        g_signal_connect(view_, "key-press-event", as_callback(&on_zoom_key), nullptr);
+        connect_zoom_keys(view_);
     }
     gtk_container_add(as<GtkContainer>(window_), as<GtkWidget>(view_));
     connect_history_navigation(window_, view_);
@@ -403,27 +267,10 @@ gboolean GtkShellWindow::on_message(WebKitUserContentManager*, JSCValue* value,
 
 // --- the app ---------------------------------------------------------------
 
-GdkPixbuf* icon_pixbuf(const WindowIcon& icon) {
-    const auto width = static_cast<int>(icon.width);
-    const auto height = static_cast<int>(icon.height);
-    if (width <= 0 || height <= 0 ||
-        icon.rgba.size() != std::size_t{icon.width} * icon.height * 4) {
-        return nullptr;
-    }
-    GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-    GdkPixbuf* pixbuf =
-        gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, width, height, width * 4);
-    g_bytes_unref(bytes);
-    return pixbuf;
-}
-
 GtkApp::GtkApp(ShellPlan plan, AppContext context)
     : plan_(std::move(plan)), context_(std::move(context)) {
     endpoints_ = Builder::endpoints_for(plan_, std::string(app_origin), context_, glib_uri_scheme);
-    if (GdkPixbuf* icon = icon_pixbuf(context_.default_icon)) {
-        gtk_window_set_default_icon(icon);
-        g_object_unref(icon);
-    }
+    set_default_icon(context_.default_icon);
     prepare_web_context();
 }
 
@@ -453,13 +300,7 @@ void GtkApp::prepare_web_context() {
                                         "memory-pressure-settings", memory, nullptr)));
     webkit_memory_pressure_settings_free(memory);
     webkit_web_context_set_cache_model(web_context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-    webkit_web_context_register_uri_scheme(web_context_.get(), app_scheme, &GtkApp::serve_asset,
-                                           this, nullptr);
-    // Secure, so that the page's https font request is not mixed content;
-    // CORS-enabled, so that the font service's CORS answers apply to it.
-    WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_.get());
-    webkit_security_manager_register_uri_scheme_as_secure(security, app_scheme);
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, app_scheme);
+    serve_app_scheme(web_context_.get(), context_.assets);
 }
 
 bool GtkApp::web_engine_ended() {
@@ -480,54 +321,6 @@ void GtkApp::create_windows() {
         window->create(config, web_context_.get(), context_.scripts, plan_.link_opener.has_value());
         windows_.add(std::move(window));
     }
-}
-
-void GtkApp::serve_asset(WebKitURISchemeRequest* request, gpointer raw) {
-    // Nothing may unwind through WebKit's C frames.
-    try {
-        respond_with_asset(request, *static_cast<const GtkApp*>(raw));
-    } catch (...) {
-        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "asset not served");
-        webkit_uri_scheme_request_finish_error(request, error);
-        g_error_free(error);
-    }
-}
-
-void GtkApp::respond_with_asset(WebKitURISchemeRequest* request, const GtkApp& app) {
-    // Only quiltmark://localhost/ is the app; any other host gets nothing.
-    const char* uri = webkit_uri_scheme_request_get_uri(request);
-    const bool own_host = url_origin(uri != nullptr ? uri : "") == app_origin;
-    const char* path = webkit_uri_scheme_request_get_path(request);
-    const auto key = own_host ? asset_key_for_path(path != nullptr ? path : "") : std::nullopt;
-    auto bytes = key ? app.context_.assets.get(*key) : std::nullopt;
-
-    int status = 200;
-    const char* reason = "OK";
-    GBytes* body = nullptr;
-    if (bytes) {
-        auto* owned = new std::vector<std::uint8_t>(std::move(*bytes));
-        body = g_bytes_new_with_free_func(
-            owned->data(), owned->size(),
-            [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, owned);
-    } else {
-        status = 404;
-        reason = "Not Found";
-        body = g_bytes_new(nullptr, 0);
-    }
-    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(body));
-    const auto length = static_cast<gint64>(g_bytes_get_size(body));
-    g_bytes_unref(body);
-    GObjectPtr<WebKitURISchemeResponse> response(
-        webkit_uri_scheme_response_new(stream.get(), length));
-    webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), reason);
-    const std::string type = bytes ? std::string(content_type_for(*key)) : "text/plain";
-    webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
-    // The type also as a header, as an HTTP server would send it: the page's
-    // own fetches and the engine's strict MIME checks read it there.
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_replace(headers, "Content-Type", type.c_str());
-    webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
-    webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 }  // namespace

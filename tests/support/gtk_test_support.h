@@ -73,6 +73,11 @@ inline GtkWindow* quiltmark_window() {
     return found;
 }
 
+// Closes the window as the program itself would; the loop then ends.
+inline void close_quiltmark_window() {
+    if (GtkWindow* window = quiltmark_window()) gtk_window_close(window);
+}
+
 inline Window quiltmark_xid() {
     GtkWindow* window = quiltmark_window();
     if (window == nullptr) return None;
