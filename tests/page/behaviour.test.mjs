@@ -183,10 +183,14 @@ test("toast: hidden, shown, fading and hidden again, re-armed by each new messag
   assert.equal(await text_of(page, "#toast"), "Snapped \u2014 Right Half");
   await page.clock.runFor(1);
   assert.equal(await state(), "Fading");
-  const fade = await page.locator("#toast").evaluate((el) =>
-    el.getAnimations().map((a) => [a.transitionProperty, a.effect.getTiming().duration]),
-  );
-  assert.deepEqual(fade, [["opacity", 200]]);
+  // The fade is the element's declared opacity transition. (Its running
+  // animation is not looked for: CSS transitions run on real time, not the
+  // test's clock, so on a busy machine it may be over before it is read.)
+  const fade = await page.locator("#toast").evaluate((el) => {
+    const style = getComputedStyle(el);
+    return [style.transitionProperty, style.transitionDuration];
+  });
+  assert.deepEqual(fade, ["opacity", "0.2s"]);
 
   // Fading -> Shown: the pending 200 ms step is cancelled.
   await page.clock.runFor(100);
