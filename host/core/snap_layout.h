@@ -2,12 +2,15 @@
 //
 // snap_layout() turns a snap action, one monitor's work area and the snap gap
 // into a target: maximize, place at a rectangle, or leave the window alone.
-// It touches no OS, keeps no state and allocates nothing. The fourteen actions
-// are one table in snap_layout.cpp; start reading there.
+// It touches no OS, keeps no state and allocates nothing. The actions and
+// their names are snap_action.h; their regions are one table in
+// snap_layout.cpp: start reading there.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
+
+#include "snap_action.h"
 
 namespace qm {
 
@@ -41,6 +44,9 @@ struct SnapTarget {
 // Total: every action, work area and gap gives one of the three kinds. Sums,
 // differences and the doubled width wrap around in 32 bits (defined here, by
 // going through unsigned arithmetic); divisions truncate toward zero.
+SnapTarget snap_layout(SnapAction action, WorkArea area, std::int32_t gap) noexcept;
+
+// The same for an action given as its text: parse_snap_action, then the above.
 SnapTarget snap_layout(std::string_view action, WorkArea area, std::int32_t gap) noexcept;
 
 }  // namespace qm

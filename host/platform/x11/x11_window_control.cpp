@@ -27,11 +27,11 @@
 #include <gdk/gdkx.h>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "nearest_monitor.h"
 #include "snap_steps.h"
-#include "window_title.h"
 #include "x_window.h"
 
 namespace qm::x11 {
@@ -124,7 +124,8 @@ class X11Desktop final : public Desktop {
     FrameExtents extents_{};
 };
 
-// Enough for any title of 255 UTF-16 units and the character after them.
+// Enough for any title of 255 UTF-16 units (4 bytes for 2 units at most) and
+// the character after them, which tells the core that the title goes on.
 constexpr long title_bytes = 1024;
 
 // Only an X11 display has the windows this works on: under another GDK
@@ -138,18 +139,16 @@ GdkDisplay* x11_display() {
 
 X11WindowControl::X11WindowControl() : display_(x11_display()) {}
 
-std::string X11WindowControl::foreground_window_title() {
-    if (display_ == nullptr) return std::string(no_active_window);
+std::optional<WindowTitle> X11WindowControl::foreground_window_title() {
+    if (display_ == nullptr) return std::nullopt;
     ErrorTrap trap(display_);
-    const ActiveName active = active_name(display_, last_active_, title_bytes);
+    ActiveName active = active_name(display_, last_active_, title_bytes);
     last_active_ = active.window;
-    if (active.window == 0) return std::string(no_active_window);
-    std::string title = cap_window_title(active.name);
-    if (title.empty()) return std::string(no_active_window);
-    return title;
+    if (active.window == 0) return std::nullopt;
+    return WindowTitle(std::move(active.name));
 }
 
-void X11WindowControl::snap_foreground_window(std::string_view action, std::int32_t gap) {
+void X11WindowControl::snap_foreground_window(SnapAction action, std::int32_t gap) {
     if (display_ == nullptr) return;
     ErrorTrap trap(display_);
     X11Desktop desktop(display_);
