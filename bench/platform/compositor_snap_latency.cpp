@@ -63,7 +63,7 @@ struct Scene : qm::bench::SnapScene {
         qm::test::wait_until([&] { return desktop.maximized(window); }, pump_main_context);
         qm::test::wait_until([] { return false; }, pump_main_context,
                              std::chrono::milliseconds(300));
-        const qm::SnapRect r = desktop.outer_rect(window).value_or(qm::SnapRect{});
+        const qm::SnapRect r = desktop.visible_rect(window).value_or(qm::SnapRect{});
         return {r.x, r.y, r.x + r.width, r.y + r.height};
     }
 };

@@ -49,7 +49,7 @@ inline void measure_snap(benchmark::State& state, SnapScene& s, std::string_view
         handle_command(*s.control, call);
         // Polled without pause: each look is a round trip to the X server.
         const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (s.desktop.outer_rect(s.window) != target) {
+        while (s.desktop.visible_rect(s.window) != target) {
             if (std::chrono::steady_clock::now() > give_up) {
                 state.SkipWithError((std::string(mover) + " did not apply the snap").c_str());
                 break;

@@ -117,7 +117,7 @@ void finish_flow();
 void await_placement(const std::string& action, int tries) {
     const Window xid = quiltmark_xid();
     const auto target = qm::snap_layout(action, observer().work_area(), qm::snap_gap);
-    const auto frame = observer().outer_rect(xid);
+    const auto frame = observer().visible_rect(xid);
     const bool maximized = observer().maximized(xid);
     bool ok = false;
     std::string got = frame ? text(*frame) : "no window";

@@ -106,6 +106,30 @@ Window XDesktop::create_top_dock(int height) {
     return dock;
 }
 
+Window XDesktop::create_monitor_dock(const WorkArea& monitor, int height) {
+    const int screen = DefaultScreen(display_);
+    const int width = monitor.right - monitor.left;
+    Window dock =
+        XCreateSimpleWindow(display_, root_, monitor.left, monitor.top,
+                            static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                            BlackPixel(display_, screen), BlackPixel(display_, screen));
+    Atom dock_type = atom("_NET_WM_WINDOW_TYPE_DOCK");
+    XChangeProperty(display_, dock, atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&dock_type), 1);
+    // Struts are measured from the screen's edges: a monitor below the top
+    // of the screen reserves its own offset too.
+    long partial[12] = {0, 0, monitor.top + height, 0, 0, 0, 0, 0, monitor.left, monitor.right - 1,
+                        0, 0};
+    XChangeProperty(display_, dock, atom("_NET_WM_STRUT_PARTIAL"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(partial), 12);
+    // The older form too, for window managers that read only that (fluxbox).
+    XChangeProperty(display_, dock, atom("_NET_WM_STRUT"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(partial), 4);
+    XMapWindow(display_, dock);
+    XSync(display_, False);
+    return dock;
+}
+
 void XDesktop::destroy_window(Window window) {
     XDestroyWindow(display_, window);
     XSync(display_, False);
@@ -118,9 +142,25 @@ void XDesktop::request_activation(Window window) {
     event.xclient.message_type = atom("_NET_ACTIVE_WINDOW");
     event.xclient.format = 32;
     event.xclient.data.l[0] = 2;  // source: a pager, which the WM obeys
-    event.xclient.data.l[1] = CurrentTime;
+    // The server's time now: metacity holds a request without one to its
+    // focus-stealing rules.
+    event.xclient.data.l[1] = static_cast<long>(server_time());
     XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XSync(display_, False);
+}
+
+Time XDesktop::server_time() {
+    // A property change on a window of our own comes back with the server's
+    // time stamp.
+    if (time_window_ == 0) {
+        time_window_ = XCreateSimpleWindow(display_, root_, -10, -10, 1, 1, 0, 0, 0);
+        XSelectInput(display_, time_window_, PropertyChangeMask);
+    }
+    const Atom stamp = atom("_QM_TIME_STAMP");
+    XChangeProperty(display_, time_window_, stamp, XA_CARDINAL, 32, PropModeReplace, nullptr, 0);
+    XEvent event;
+    XWindowEvent(display_, time_window_, PropertyChangeMask, &event);
+    return event.xproperty.time;
 }
 
 void XDesktop::overwrite_active_window(Window window) {
@@ -152,7 +192,15 @@ std::optional<Window> XDesktop::find_client(const std::string& title) {
     return std::nullopt;
 }
 
-std::optional<SnapRect> XDesktop::outer_rect(Window window) {
+std::optional<Window> XDesktop::find_client_of(long pid) {
+    for (unsigned long client : cardinals(root_, "_NET_CLIENT_LIST", XA_WINDOW)) {
+        const auto owner = cardinals(client, "_NET_WM_PID", XA_CARDINAL);
+        if (!owner.empty() && static_cast<long>(owner[0]) == pid) return client;
+    }
+    return std::nullopt;
+}
+
+std::optional<SnapRect> XDesktop::visible_rect(Window window) {
     Window root = 0;
     int x = 0;
     int y = 0;
@@ -169,14 +217,35 @@ std::optional<SnapRect> XDesktop::outer_rect(Window window) {
     if (XTranslateCoordinates(display_, window, root_, 0, 0, &root_x, &root_y, &child) == 0) {
         return std::nullopt;
     }
-    auto extents = cardinals(window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
-    extents.resize(4, 0);  // left, right, top, bottom; none for an undecorated window
-    const auto left = static_cast<int>(extents[0]);
-    const auto right = static_cast<int>(extents[1]);
-    const auto top = static_cast<int>(extents[2]);
-    const auto bottom = static_cast<int>(extents[3]);
+    // left, right, top, bottom; none for an undecorated window, or one
+    // without a shadow.
+    auto frame = cardinals(window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+    frame.resize(4, 0);
+    auto shadow = cardinals(window, "_GTK_FRAME_EXTENTS", XA_CARDINAL);
+    shadow.resize(4, 0);
+    const auto edge = [&](std::size_t i) {
+        return static_cast<int>(frame[i]) - static_cast<int>(shadow[i]);
+    };
+    const int left = edge(0);
+    const int right = edge(1);
+    const int top = edge(2);
+    const int bottom = edge(3);
     return SnapRect{root_x - left, root_y - top, static_cast<int>(width) + left + right,
                     static_cast<int>(height) + top + bottom};
+}
+
+std::pair<int, int> XDesktop::client_size(Window window) {
+    Window root = 0;
+    int x = 0;
+    int y = 0;
+    unsigned width = 0;
+    unsigned height = 0;
+    unsigned border = 0;
+    unsigned depth = 0;
+    if (XGetGeometry(display_, window, &root, &x, &y, &width, &height, &border, &depth) == 0) {
+        return {0, 0};
+    }
+    return {static_cast<int>(width), static_cast<int>(height)};
 }
 
 std::vector<std::string> XDesktop::net_wm_state(Window window) {
@@ -199,6 +268,42 @@ bool XDesktop::maximized(Window window) {
     return has("_NET_WM_STATE_MAXIMIZED_HORZ") && has("_NET_WM_STATE_MAXIMIZED_VERT");
 }
 
+bool XDesktop::fullscreen(Window window) {
+    const auto state = net_wm_state(window);
+    return std::find(state.begin(), state.end(), "_NET_WM_STATE_FULLSCREEN") != state.end();
+}
+
+void XDesktop::request_state(Window window, bool add, const char* first, const char* second) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = atom("_NET_WM_STATE");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = add ? 1 : 0;
+    event.xclient.data.l[1] = static_cast<long>(atom(first));
+    event.xclient.data.l[2] = second != nullptr ? static_cast<long>(atom(second)) : 0;
+    event.xclient.data.l[3] = 2;  // source: a pager
+    XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(display_, False);
+}
+
+void XDesktop::request_move(Window window, int x, int y, int width, int height) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = atom("_NET_MOVERESIZE_WINDOW");
+    event.xclient.format = 32;
+    // North-west gravity, x and y (and the size when given), from a pager.
+    const long fields = width > 0 && height > 0 ? 0xFL : 0x3L;
+    event.xclient.data.l[0] = NorthWestGravity | (fields << 8) | (2L << 12);
+    event.xclient.data.l[1] = x;
+    event.xclient.data.l[2] = y;
+    event.xclient.data.l[3] = width;
+    event.xclient.data.l[4] = height;
+    XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(display_, False);
+}
+
 SizeIncrements XDesktop::size_increments(Window window) {
     XSizeHints hints{};
     long supplied = 0;
@@ -207,6 +312,22 @@ SizeIncrements XDesktop::size_increments(Window window) {
         return {};
     }
     return {std::max(hints.width_inc, 1), std::max(hints.height_inc, 1)};
+}
+
+XDesktop::SizeLimits XDesktop::size_limits(Window window) {
+    XSizeHints hints{};
+    long supplied = 0;
+    SizeLimits limits;
+    if (XGetWMNormalHints(display_, window, &hints, &supplied) == 0) return limits;
+    if ((hints.flags & PMinSize) != 0) {
+        limits.min_width = hints.min_width;
+        limits.min_height = hints.min_height;
+    }
+    if ((hints.flags & PMaxSize) != 0) {
+        limits.max_width = hints.max_width;
+        limits.max_height = hints.max_height;
+    }
+    return limits;
 }
 
 WorkArea XDesktop::work_area() {

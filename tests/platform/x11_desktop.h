@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "snap_layout.h"
@@ -44,6 +45,9 @@ class XDesktop {
                          int height);
     // A dock along the top edge that reserves `height` pixels (a strut).
     Window create_top_dock(int height);
+    // A dock along the top of one monitor only (a partial strut spanning
+    // just that monitor's width), as a panel on a multi-monitor desktop.
+    Window create_monitor_dock(const WorkArea& monitor, int height);
     void destroy_window(Window window);
 
     // Asks the window manager to activate `window`, as a pager would.
@@ -54,14 +58,33 @@ class XDesktop {
     std::optional<Window> active_window();
     // The top-level client window whose _NET_WM_NAME is `title`, if mapped.
     std::optional<Window> find_client(const std::string& title);
+    // The client window of the process `pid` (_NET_WM_PID), if mapped.
+    std::optional<Window> find_client_of(long pid);
 
-    // The rectangle of the window with its frame: XGetGeometry, translated to
-    // the root, widened by _NET_FRAME_EXTENTS. nullopt for a vanished window.
-    std::optional<SnapRect> outer_rect(Window window);
+    // The window's visible frame: XGetGeometry, translated to the root,
+    // widened by _NET_FRAME_EXTENTS (the window manager's decorations) and
+    // narrowed by _GTK_FRAME_EXTENTS (a client-drawn shadow). nullopt for a
+    // vanished window.
+    std::optional<SnapRect> visible_rect(Window window);
+    // The client window's own size, without any frame; 0x0 when gone.
+    std::pair<int, int> client_size(Window window);
     std::vector<std::string> net_wm_state(Window window);
     // Both _NET_WM_STATE_MAXIMIZED_HORZ and _VERT.
     bool maximized(Window window);
+    bool fullscreen(Window window);
+    // Asks the window manager, as a pager, to add or remove states (atom
+    // names), or to move and resize the window's frame.
+    void request_state(Window window, bool add, const char* first, const char* second = nullptr);
+    void request_move(Window window, int x, int y, int width = 0, int height = 0);
     SizeIncrements size_increments(Window window);
+    // WM_NORMAL_HINTS' minimum and maximum client size; 0 where none.
+    struct SizeLimits {
+        int min_width = 0;
+        int min_height = 0;
+        int max_width = 0;
+        int max_height = 0;
+    };
+    SizeLimits size_limits(Window window);
     WorkArea work_area();  // _NET_WORKAREA of the current desktop
     WorkArea screen_area();
     // The monitors as RandR lists them, primary first.
@@ -71,10 +94,12 @@ class XDesktop {
 
   private:
     std::vector<unsigned long> cardinals(Window window, const char* property, Atom type);
+    Time server_time();
     Atom atom(const char* name);
 
     Display* display_;
     Window root_;
+    Window time_window_ = 0;
 };
 
 }  // namespace qm::test

@@ -3,6 +3,8 @@
 // manager and the docks publish.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -91,9 +93,17 @@ TEST(MonitorWorkArea, EachMonitorLosesOnlyTheStrutsOnIt) {
         SCOPED_TRACE(c.label);
         WorkAreaSources sources = two_monitors();
         sources.struts = c.struts;
-        // _NET_WORKAREA, one rectangle for the screen, is not what either
-        // monitor's area is made of.
-        sources.net_workarea = Rect{0, 30, 2304, 994};
+        // _NET_WORKAREA as window managers publish it, the screen less the
+        // thickest strut along each edge: not what either monitor's area is
+        // made of.
+        std::array<std::int64_t, 4> thickest{};
+        for (const Strut& s : c.struts) {
+            for (std::size_t i = 0; i < 4; ++i) thickest[i] = std::max(thickest[i], s[i]);
+        }
+        sources.net_workarea =
+            Rect{static_cast<std::int32_t>(thickest[0]), static_cast<std::int32_t>(thickest[2]),
+                 static_cast<std::int32_t>(2304 - thickest[0] - thickest[1]),
+                 static_cast<std::int32_t>(1024 - thickest[2] - thickest[3])};
         EXPECT_EQ(monitor_work_area(primary, sources), c.primary);
         EXPECT_EQ(monitor_work_area(second, sources), c.second);
     }
@@ -106,9 +116,24 @@ TEST(MonitorWorkArea, PublishedPerMonitorAreasComeFirstThenStrutsThenTheScreensA
     EXPECT_EQ(monitor_work_area(primary, sources), (WorkArea{0, 27, 1280, 1024}));
     EXPECT_EQ(monitor_work_area(second, sources), (WorkArea{1280, 27, 2304, 768}));
 
+    // A panel the window manager draws itself along the bottom (fluxbox's
+    // toolbar, 20 pixels): no strut tells of it, _NET_WORKAREA does. Only
+    // the monitor on the screen's bottom edge loses it.
+    sources.gtk_workareas.reset();
+    sources.net_workarea = Rect{0, 30, 2304, 974};
+    EXPECT_EQ(monitor_work_area(primary, sources), (WorkArea{0, 30, 1280, 1004}));
+    EXPECT_EQ(monitor_work_area(second, sources), (WorkArea{1280, 30, 2304, 768}));
+    // ... but a _NET_WORKAREA that only sums the docks' struts takes nothing
+    // more (a dock at the bottom of the shorter monitor reaches 286 pixels
+    // up from the screen's bottom edge, and is the second monitor's alone).
+    const Strut bottom_of_second{0, 0, 0, 286, 0, 0, 0, 0, 0, 0, 1280, 2303};
+    sources.struts = {top_of_primary, bottom_of_second};
+    sources.net_workarea = Rect{0, 30, 2304, 708};
+    EXPECT_EQ(monitor_work_area(primary, sources), (WorkArea{0, 30, 1280, 1024}));
+    EXPECT_EQ(monitor_work_area(second, sources), (WorkArea{1280, 0, 2304, 738}));
+
     // No per-monitor areas, and no client list to find docks in: the
     // screen's work area, cut to the monitor.
-    sources.gtk_workareas.reset();
     sources.has_client_list = false;
     sources.net_workarea = Rect{0, 25, 2304, 999};
     EXPECT_EQ(monitor_work_area(second, sources), (WorkArea{1280, 25, 2304, 768}));

@@ -104,7 +104,7 @@ class X11WindowControlTest : public ::testing::Test {
             return wait_until([&] { return desktop_->maximized(window); }, pump_gdk);
         }
         const SnapRect target = snap_layout(action, area, gap).rect;
-        return wait_until([&] { return desktop_->outer_rect(window) == target; }, pump_gdk);
+        return wait_until([&] { return desktop_->visible_rect(window) == target; }, pump_gdk);
     }
 
     std::unique_ptr<XDesktop> desktop_;
@@ -131,7 +131,7 @@ TEST_F(X11WindowControlTest, EveryActionPlacesTheFrameOnTheWorkAreaLeftByADock) 
     for (const auto& [action, name] : snap_actions) {
         SCOPED_TRACE(std::string(name));
         EXPECT_TRUE(snap_and_wait(window, action, area))
-            << "frame at " << describe(desktop_->outer_rect(window)) << ", state "
+            << "frame at " << describe(desktop_->visible_rect(window)) << ", state "
             << ::testing::PrintToString(desktop_->net_wm_state(window));
         if (action == SnapAction::maximize) {
             EXPECT_TRUE(desktop_->maximized(window));
@@ -161,12 +161,12 @@ TEST_F(X11WindowControlTest, UnknownActionsAndMissingWindowLeaveEverythingAlone)
     const Window window = make_window("Stays put");
     await_window_manager();  // placed and framed before it is measured
     activate(window);
-    const auto before = desktop_->outer_rect(window);
+    const auto before = desktop_->visible_rect(window);
     for (std::string_view text : {"", "Left-half", "left-half ", "maximise"}) {
         control_->snap_foreground_window(parse_snap_action(text), gap);
     }
     await_window_manager();
-    EXPECT_EQ(desktop_->outer_rect(window), before);
+    EXPECT_EQ(desktop_->visible_rect(window), before);
     EXPECT_FALSE(desktop_->maximized(window));
 }
 
@@ -210,13 +210,13 @@ TEST_F(X11WindowControlTest, EveryActionPlacesXterm) {
         }
         const SnapRect target = snap_layout(action, area, gap).rect;
         auto fits = [&] {
-            const auto r = desktop_->outer_rect(window);
+            const auto r = desktop_->visible_rect(window);
             return r && r->x == target.x && r->y == target.y && r->width <= target.width &&
                    r->width > target.width - cell.width && r->height <= target.height &&
                    r->height > target.height - cell.height;
         };
         EXPECT_TRUE(wait_until(fits, pump_gdk)) << "target " << describe(target) << ", frame at "
-                                                << describe(desktop_->outer_rect(window))
+                                                << describe(desktop_->visible_rect(window))
                                                 << ", cell " << cell.width << "x" << cell.height;
         settle();
     }
@@ -338,7 +338,7 @@ TEST_F(X11WindowControlTest, SecondMonitor) {
     activate(window);
     ASSERT_TRUE(wait_until(
         [&] {
-            const auto r = desktop_->outer_rect(window);
+            const auto r = desktop_->visible_rect(window);
             return r && r->x >= secondary.left;
         },
         pump_gdk))
@@ -348,7 +348,7 @@ TEST_F(X11WindowControlTest, SecondMonitor) {
     for (const auto& [action, name] : snap_actions) {
         SCOPED_TRACE(std::string(name));
         EXPECT_TRUE(snap_and_wait(window, action, secondary))
-            << "frame at " << describe(desktop_->outer_rect(window));
+            << "frame at " << describe(desktop_->visible_rect(window));
         settle();
     }
 
@@ -359,7 +359,7 @@ TEST_F(X11WindowControlTest, SecondMonitor) {
     created_.push_back(straddling);
     activate(straddling);
     EXPECT_TRUE(snap_and_wait(straddling, SnapAction::right_half, primary))
-        << "frame at " << describe(desktop_->outer_rect(straddling));
+        << "frame at " << describe(desktop_->visible_rect(straddling));
 }
 
 }  // namespace

@@ -55,31 +55,59 @@ WindowWatch::~WindowWatch() {
     if (selected_) XSelectInput(gdk_x11_display_get_xdisplay(display_), window_, previous_mask_);
 }
 
-bool WindowWatch::wait(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    using Clock = std::chrono::steady_clock;
+bool WindowWatch::next_events(std::chrono::milliseconds timeout) {
     Display* x = gdk_x11_display_get_xdisplay(display_);
     Filter filter{window_, atom(display_, "_NET_WM_STATE"), atom(display_, "_NET_FRAME_EXTENTS"),
                   atom(display_, "_GTK_FRAME_EXTENTS")};
-    const auto deadline = Clock::now() + limit;
+    const auto take = [&] {
+        XEvent event;
+        bool any = false;
+        while (XCheckIfEvent(x, &event, &is_watched, reinterpret_cast<XPointer>(&filter))) {
+            any = true;
+        }
+        return any;
+    };
     XFlush(x);
+    if (take()) return true;
+    // Whatever the socket already holds goes into the queue; if none of it is
+    // ours, sleep until more arrives.
+    XEventsQueued(x, QueuedAfterReading);
+    if (take()) return true;
+    if (timeout.count() <= 0) return false;
+    pollfd fd{ConnectionNumber(x), POLLIN, 0};
+    poll(&fd, 1, static_cast<int>(std::min<long long>(timeout.count(), 1000)));
+    XEventsQueued(x, QueuedAfterReading);
+    return take();
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::chrono::milliseconds until(Clock::time_point deadline) {
+    return std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+}
+
+}  // namespace
+
+bool WindowWatch::wait(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
     for (;;) {
         if (done()) return true;
-        XEvent event;
-        bool heard = false;
-        while (XCheckIfEvent(x, &event, &is_watched, reinterpret_cast<XPointer>(&filter))) {
-            heard = true;
-        }
-        if (heard) continue;
-        // Whatever the socket already holds goes into the queue; if none of
-        // it is ours, sleep until more arrives.
-        XEventsQueued(x, QueuedAfterReading);
-        if (XCheckIfEvent(x, &event, &is_watched, reinterpret_cast<XPointer>(&filter))) continue;
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) return done();
-        pollfd fd{ConnectionNumber(x), POLLIN, 0};
-        poll(&fd, 1, static_cast<int>(std::min<long long>(left.count(), 1000)) + 0);
+        if (until(deadline).count() <= 0) return false;
+        next_events(until(deadline));
     }
+}
+
+bool WindowWatch::wait_settled(const std::function<bool()>& done, std::chrono::milliseconds quiet,
+                               std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    if (!wait(done, limit)) return false;
+    auto quiet_until = Clock::now() + quiet;
+    while (Clock::now() < std::min(quiet_until, deadline)) {
+        if (next_events(until(std::min(quiet_until, deadline)))) quiet_until = Clock::now() + quiet;
+    }
+    return done();
 }
 
 }  // namespace qm::x11

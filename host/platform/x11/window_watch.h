@@ -29,7 +29,17 @@ class WindowWatch {
     // until it holds (true) or `limit` has passed (false).
     bool wait(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
+    // The same, and then until no event about the window has come for
+    // `quiet`: a window manager that finishes a change in several steps
+    // (state, then decorations, then geometry) has taken the last one.
+    bool wait_settled(const std::function<bool()>& done, std::chrono::milliseconds quiet,
+                      std::chrono::milliseconds limit);
+
   private:
+    // Takes the events about the window that are queued or arrive within
+    // `timeout`; answers whether there were any.
+    bool next_events(std::chrono::milliseconds timeout);
+
     GdkDisplay* display_;
     XWindowId window_;
     long previous_mask_ = 0;

@@ -91,6 +91,38 @@ void remove_strut(Edges& area, const Edges& monitor, const Strut& s, std::int64_
     }
 }
 
+// How far the docks' struts reach in from each screen edge, whatever their
+// span along it: how window managers sum them into _NET_WORKAREA.
+Edges strut_insets(const std::vector<Strut>& struts) {
+    Edges insets{0, 0, 0, 0};
+    for (const Strut& s : struts) {
+        insets.left = std::max(insets.left, bounded(s[0]));
+        insets.right = std::max(insets.right, bounded(s[1]));
+        insets.top = std::max(insets.top, bounded(s[2]));
+        insets.bottom = std::max(insets.bottom, bounded(s[3]));
+    }
+    return insets;
+}
+
+// Some window managers draw a panel of their own (fluxbox's toolbar,
+// icewm's taskbar) and reserve its space without a strut anyone can read:
+// their _NET_WORKAREA reaches further in from an edge than the docks' struts
+// do. That space is taken from the monitors on that edge of the screen.
+void remove_window_manager_panels(Edges& area, const Edges& monitor, const Rect& published,
+                                  const std::vector<Strut>& struts, std::int64_t width,
+                                  std::int64_t height) {
+    const Edges net = edges_of(published);
+    const Edges docks = strut_insets(struts);
+    if (monitor.left == 0 && net.left > docks.left) area.left = std::max(area.left, net.left);
+    if (monitor.top == 0 && net.top > docks.top) area.top = std::max(area.top, net.top);
+    if (monitor.right == width && width - net.right > docks.right) {
+        area.right = std::min(area.right, net.right);
+    }
+    if (monitor.bottom == height && height - net.bottom > docks.bottom) {
+        area.bottom = std::min(area.bottom, net.bottom);
+    }
+}
+
 }  // namespace
 
 std::optional<Strut> strut_from_partial(std::span<const long> values) {
@@ -116,13 +148,17 @@ WorkArea monitor_work_area(const Rect& monitor_rect, const WorkAreaSources& sour
             return to_work_area(*area);
         }
     }
-    if (sources.has_client_list && !sources.struts.empty()) {
+    if (sources.has_client_list) {
         Edges area = monitor;
         for (const Strut& s : sources.struts) {
             remove_strut(area, monitor, s, sources.screen_width, sources.screen_height);
         }
-        // Struts that leave nothing of the monitor are not a dock's: the
-        // whole monitor, as a window manager would rather give it.
+        if (sources.net_workarea) {
+            remove_window_manager_panels(area, monitor, *sources.net_workarea, sources.struts,
+                                         sources.screen_width, sources.screen_height);
+        }
+        // Reservations that leave nothing of the monitor are not a dock's:
+        // the whole monitor, as a window manager would rather give it.
         return to_work_area(is_empty(area) ? monitor : area);
     }
     if (sources.net_workarea) {

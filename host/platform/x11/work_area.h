@@ -6,11 +6,14 @@
 //  1. _GTK_WORKAREAS_D<n>: one rectangle per monitor, published by mutter
 //     and metacity; the one on the monitor is taken.
 //  2. The monitor less the struts (_NET_WM_STRUT_PARTIAL, else _NET_WM_STRUT)
-//     of the windows in _NET_CLIENT_LIST that reach onto it: docks and panels.
-//  3. _NET_WORKAREA, one rectangle for the whole screen, only where neither
-//     helps: it is right for a monitor whose edges are the screen's, and
-//     wrong for any other (which is why GDK's own work area is wrong on the
-//     second monitor of most window managers).
+//     of the windows in _NET_CLIENT_LIST that reach onto it: docks and panels;
+//     and, on a monitor at the screen's edge, what the window manager
+//     reserves there beyond those struts for a panel of its own (fluxbox,
+//     icewm), which only _NET_WORKAREA tells.
+//  3. _NET_WORKAREA alone, one rectangle for the whole screen, only where
+//     there is no client list: it is right for a monitor whose edges are the
+//     screen's, and wrong for any other (which is why GDK's own work area is
+//     wrong on the second monitor of most window managers).
 // All values come from other programs: any number is possible, and none
 // leaves the monitor or makes the area empty.
 #pragma once

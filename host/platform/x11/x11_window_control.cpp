@@ -45,6 +45,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -79,6 +80,9 @@ class ErrorTrap {
 // window manager answers within a few milliseconds; the limit only matters
 // for one that ignores the request, and bounds what that costs the panel.
 constexpr std::chrono::milliseconds wm_limit{100};
+// How long a window manager that leaves a state in several steps stays quiet
+// after its last one.
+constexpr std::chrono::milliseconds settle_quiet{8};
 
 // The work area of the monitor the window is on. A window that is gone
 // still gets a monitor (the nearest to the origin), as MonitorFromWindow
@@ -100,33 +104,46 @@ std::int32_t allowed(std::int32_t wanted, std::int32_t min, std::int32_t max, st
     return static_cast<std::int32_t>(std::max<std::int64_t>(size, std::max(min, 1)));
 }
 
-// Whether the window's visible frame is where the placement wanted it: the
-// corner exactly, the size as the client's hints allow the target's (within
-// one size increment, which window managers round differently).
-bool has_landed(const Rect& now, const Rect& target, const FrameExtents& e,
-                const SizeHints& hints) {
-    const auto near = [](std::int32_t got, std::int32_t want, std::int32_t frame, std::int32_t min,
-                         std::int32_t max, std::int32_t base, std::int32_t increment) {
-        const std::int64_t expected =
-            std::int64_t{allowed(wrapping_sub(want, frame), min, max, base, increment)} + frame;
-        return std::abs(std::int64_t{got} - expected) < increment;
+// The visible frame the window will have for `target`: the size its hints
+// allow (within its minimum and maximum size: some window managers, fluxbox
+// and icewm, give a pager any size it asks for), its corner on the target's,
+// moved back into the work area where a window larger than its region would
+// leave it. Rounding to size increments is the window manager's.
+Rect expected_rect(const Rect& target, const FrameExtents& e, const SizeHints& hints,
+                   const WorkArea& area) {
+    const std::int32_t horizontal = wrapping_add(e.left, e.right);
+    const std::int32_t vertical = wrapping_add(e.top, e.bottom);
+    const std::int32_t width = wrapping_add(
+        allowed(wrapping_sub(target.width, horizontal), hints.min_width, hints.max_width, 0, 1),
+        horizontal);
+    const std::int32_t height = wrapping_add(
+        allowed(wrapping_sub(target.height, vertical), hints.min_height, hints.max_height, 0, 1),
+        vertical);
+    const auto into = [](std::int32_t at, std::int32_t size, std::int32_t low, std::int32_t high) {
+        const std::int64_t end = std::int64_t{at} + size;
+        if (end <= high) return at;
+        return static_cast<std::int32_t>(std::max<std::int64_t>(low, std::int64_t{high} - size));
     };
-    return now.x == target.x && now.y == target.y &&
-           near(now.width, target.width, wrapping_add(e.left, e.right), hints.min_width,
-                hints.max_width, hints.base_width, hints.width_inc) &&
-           near(now.height, target.height, wrapping_add(e.top, e.bottom), hints.min_height,
-                hints.max_height, hints.base_height, hints.height_inc);
+    return {into(target.x, width, area.left, area.right),
+            into(target.y, height, area.top, area.bottom), width, height};
+}
+
+// Whether the window's visible frame is where the placement wanted it: the
+// corner exactly, the size that or up to one size increment less, as the
+// window manager rounds it.
+bool has_landed(const Rect& now, const Rect& expected, const SizeHints& hints) {
+    const auto near = [](std::int32_t got, std::int32_t want, std::int32_t increment) {
+        return got <= want && std::int64_t{got} > std::int64_t{want} - increment;
+    };
+    return now.x == expected.x && now.y == expected.y &&
+           near(now.width, expected.width, hints.width_inc) &&
+           near(now.height, expected.height, hints.height_inc);
 }
 
 // Where the window is now, or nullopt when it is gone.
 std::optional<Rect> visible_now(GdkDisplay* display, XWindowId window) {
     return visible_rect(display, window, window_frames(display, window).visible());
 }
-
-// How far a window manager may shift a frame its own way (a title bar's
-// height, a border) and still be taken to have obeyed: beyond that it did
-// something else, and is not second-guessed.
-constexpr std::int32_t max_drift = 64;
 
 // One snap on the active window.
 class X11Desktop final : public Desktop {
@@ -155,75 +172,75 @@ class X11Desktop final : public Desktop {
     // with "nearest", that still picks a monitor, and the placement request
     // that follows is ignored.
     std::optional<WorkArea> work_area() override {
-        return work_area_for(display_, visible_now(display_, window_).value_or(Rect{}));
+        area_ = work_area_for(display_, visible_now(display_, window_).value_or(Rect{}));
+        return area_;
     }
 
     void place(const SnapRect& target) override {
         WindowWatch watch(display_, window_);
-        leave_maximized_and_fullscreen(watch);
-        // Read now: a window just unmaximized may have its decorations back.
-        Frames frames = window_frames(display_, window_);
+        const bool left_state = leave_maximized_and_fullscreen(watch);
         const SizeHints hints = size_hints(display_, window_);
-        const MoveResize asked = move_resize_for(target, frames);
-        request_move_resize(display_, window_, asked);
+        Frames asked_with = window_frames(display_, window_);
+        Rect expected = expected_rect(target, asked_with.visible(), hints, area_);
+        request_move_resize(display_, window_, move_resize_for(expected, asked_with));
 
-        std::optional<Rect> client;
-        const auto landed = [&] {
+        // Landed, or worth asking again: the frames the request was computed
+        // with have changed since (decorations put back, a shadow drawn
+        // again once the client has seen its new size).
+        Frames frames = asked_with;
+        bool landed = false;
+        const auto answered = [&] {
             frames = window_frames(display_, window_);
-            client = visible_rect(display_, window_, FrameExtents{});
-            if (!client) return true;  // gone: nothing more to do
-            const FrameExtents e = frames.visible();
-            const Rect now{wrapping_sub(client->x, e.left), wrapping_sub(client->y, e.top),
-                           wrapping_add(client->width, wrapping_add(e.left, e.right)),
-                           wrapping_add(client->height, wrapping_add(e.top, e.bottom))};
-            return has_landed(now, target, e, hints);
+            const auto now = visible_rect(display_, window_, frames.visible());
+            landed = !now || (frames == asked_with && has_landed(*now, expected, hints));
+            return landed || frames != asked_with;
         };
-        if (watch.wait(landed, wm_limit)) return;
-        correct_once(watch, target, asked, frames, *client, landed);
+        const auto ask_again = [&] {
+            asked_with = frames;
+            expected = expected_rect(target, asked_with.visible(), hints, area_);
+            request_move_resize(display_, window_, move_resize_for(expected, asked_with));
+        };
+        // At most twice more: the window manager may also simply have been
+        // busy with the window.
+        for (int again = 0; again < 2 && !(watch.wait(answered, wm_limit) && landed); ++again) {
+            ask_again();
+        }
+        // A window just out of a state may have its decorations or its
+        // shadow put back in a later step; placed once more then.
+        const auto still_landed = [&] { return answered() && landed; };
+        if (left_state && landed && !watch.wait_settled(still_landed, settle_quiet, wm_limit)) {
+            ask_again();
+            watch.wait(answered, wm_limit);
+        }
     }
 
   private:
-    // The window manager put the window elsewhere. Asked again with the frames
-    // it has now (decorations put back after an unmaximize, a shadow drawn
-    // again), and with the corner moved back by as far as the window manager
-    // moved it from where it was asked to be (a client's static gravity
-    // applied to the frame), it lands.
-    void correct_once(WindowWatch& watch, const SnapRect& target, const MoveResize& asked,
-                      const Frames& frames, const Rect& client,
-                      const std::function<bool()>& landed) {
-        const std::int32_t drift_x =
-            wrapping_sub(wrapping_sub(client.x, frames.decorations.left), asked.x);
-        const std::int32_t drift_y =
-            wrapping_sub(wrapping_sub(client.y, frames.decorations.top), asked.y);
-        MoveResize again = move_resize_for(target, frames);
-        if (std::abs(drift_x) <= max_drift && std::abs(drift_y) <= max_drift) {
-            again.x = wrapping_sub(again.x, drift_x);
-            again.y = wrapping_sub(again.y, drift_y);
-        }
-        request_move_resize(display_, window_, again);
-        watch.wait(landed, wm_limit);
-    }
-
-    void leave_maximized_and_fullscreen(WindowWatch& watch) {
+    // Answers whether the window was maximized or fullscreen.
+    bool leave_maximized_and_fullscreen(WindowWatch& watch) {
         const WmState state = wm_state(display_, window_);
-        if (!state.maximized && !state.fullscreen) return;
+        if (!state.maximized && !state.fullscreen) return false;
         if (state.fullscreen) {
             request_state(display_, window_, false, "_NET_WM_STATE_FULLSCREEN", nullptr);
         }
-        if (state.maximized) {
-            request_state(display_, window_, false, "_NET_WM_STATE_MAXIMIZED_HORZ",
-                          "_NET_WM_STATE_MAXIMIZED_VERT");
-        }
-        watch.wait(
+        // Also when only fullscreen shows: a window maximized before it went
+        // fullscreen is maximized again when it leaves it (openbox drops the
+        // maximized flags meanwhile).
+        request_state(display_, window_, false, "_NET_WM_STATE_MAXIMIZED_HORZ",
+                      "_NET_WM_STATE_MAXIMIZED_VERT");
+        // The state goes first; decorations and the restored geometry may
+        // follow in further steps, which the placement must come after.
+        watch.wait_settled(
             [&] {
                 const WmState now = wm_state(display_, window_);
                 return !now.maximized && !now.fullscreen;
             },
-            wm_limit);
+            settle_quiet, wm_limit);
+        return true;
     }
 
     GdkDisplay* display_;
     XWindowId window_ = 0;
+    WorkArea area_{};
 };
 
 // Enough for any title of 255 UTF-16 units (4 bytes for 2 units at most) and
