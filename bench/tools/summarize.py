@@ -135,6 +135,24 @@ def first_paint_rows(table, output):
                   ratio(median, base), goal(kind), theirs)
 
 
+def stalled_paint_rows(table, output):
+    """First paint behind a proxy that never answers (run through env) against
+    the same program offline, runs interleaved by first_paint."""
+    walls = {}
+    for line in output.splitlines():
+        run = re.match(r"(\S+): first paint ([\d.]+) ms", line)
+        if run:
+            walls.setdefault(os.path.basename(run.group(1)), []).append(float(run.group(2)))
+    ours, offline = walls.get("env"), walls.get("quiltmark")
+    if not ours or not offline:
+        return
+    low, high = quartiles(ours)
+    median, base = statistics.median(ours), statistics.median(offline)
+    table.add(f"first paint behind a web proxy that never answers, wall, {len(ours)} runs",
+              f"{median:.1f} ms", f"IQR {low:.1f} – {high:.1f} ms",
+              f"Quiltmark offline {base:.1f} ms", ratio(median, base), "≤ 2000 ms")
+
+
 def roundtrip_rows(table, output):
     """Median over the runs of each run's median and p90 (runs interleaved)."""
     figures = {"Quiltmark": ([], []), "floor": ([], []), "fixed": ([], [])}
@@ -216,6 +234,7 @@ def main(results):
             table.timed(f"Wayland snap latency, command → frame in place ({desktop})", runs)
 
     first_paint_rows(table, text(os.path.join(results, "first_paint.txt")))
+    stalled_paint_rows(table, text(os.path.join(results, "first_paint_stalled.txt")))
     roundtrip_rows(table, text(os.path.join(results, "invoke_roundtrip.txt")))
     idle_rows(table, text(os.path.join(results, "idle_cpu.txt")))
 

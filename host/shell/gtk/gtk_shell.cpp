@@ -150,6 +150,7 @@ GObjectPtr<WebKitUserContentManager> GtkShellWindow::page_content(const PageScri
     GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
     std::vector<const std::string*> sources{&scripts.bridge};
     if (with_link_opener) sources.push_back(&scripts.link_opener);
+    if (!scripts.stylesheet_deadline.empty()) sources.push_back(&scripts.stylesheet_deadline);
     for (const std::string* source : sources) {
         // Top frame only: frames inside the page are never given the bridge.
         WebKitUserScript* script =
