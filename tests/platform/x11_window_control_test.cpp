@@ -555,5 +555,67 @@ TEST_F(X11WindowControlTest, SecondMonitor) {
         << "frame at " << describe(desktop_->outer_rect(straddling));
 }
 
+// Runs a program found on the PATH to its end; true when it exited with 0.
+bool run_program(std::vector<std::string> words) {
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Runs only on the two-monitor desktop: the secondary monitor is switched off
+// and on again 40 times (as a laptop's lid or a KVM switch does) while a
+// window on it is snapped 600 times. Every snap meets whatever monitors RandR
+// has at that moment and is answered; once both are back, snaps land as
+// before.
+TEST_F(X11WindowControlTest, MonitorsSwitchedOffAndOnDuringSnaps) {
+    const std::vector<WorkArea> monitors = desktop_->monitors();
+    ASSERT_EQ(monitors.size(), 2u) << "needs the two-monitor desktop";
+    const WorkArea secondary = intersection(monitors[1], desktop_->work_area());
+    const Window window =
+        desktop_->create_window("Switched about", secondary.left + 100, 100, 300, 200);
+    created_.push_back(window);
+    activate(window);
+
+    const std::vector<std::string> off = {"xrandr", "--output", "DUMMY1", "--off"};
+    const std::vector<std::string> on = {"xrandr", "--output", "DUMMY1",     "--mode", "1024x768",
+                                         "--pos",  "1280x0",   "--right-of", "DUMMY0"};
+    int answered = 0;
+    for (int toggle = 0; toggle < 40; ++toggle) {
+        ASSERT_TRUE(run_program(toggle % 2 == 0 ? off : on)) << "xrandr, toggle " << toggle;
+        for (int i = 0; i < 15; ++i) {
+            const std::string action(
+                all_actions[static_cast<std::size_t>(toggle * 15 + i) % all_actions.size()]);
+            CommandCall call{"snap_window", Json{{"action", action}},
+                             Responder([&](bool ok, const Json& value) {
+                                 if (ok && value.is_null()) ++answered;
+                             })};
+            EXPECT_TRUE(handle_command(*control_, call));
+            pump_gdk();
+        }
+    }
+    EXPECT_EQ(answered, 600);
+    ASSERT_EQ(desktop_->monitors().size(), 2u) << "the secondary monitor is back";
+
+    // Wherever the window manager left it, the window is snapped within the
+    // work area of the monitor it is on.
+    activate(window);
+    control_->snap_foreground_window("left-half", gap);
+    EXPECT_TRUE(wait_until(
+        [&] {
+            const auto frame = desktop_->outer_rect(window);
+            for (const WorkArea& monitor : desktop_->monitors()) {
+                const WorkArea area = intersection(monitor, desktop_->work_area());
+                if (frame == snap_layout("left-half", area, gap).rect) return true;
+            }
+            return false;
+        },
+        pump_gdk))
+        << "frame at " << describe(desktop_->outer_rect(window));
+}
+
 }  // namespace
 }  // namespace qm::testing
