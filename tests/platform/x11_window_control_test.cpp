@@ -34,17 +34,13 @@
 
 extern char** environ;
 
-namespace qm::testing {
+namespace qm::test {
 namespace {
 
 constexpr std::int32_t gap = 6;
 
-// Every action, with a placement after "maximize" so that a maximized window
-// has to be placed again.
-constexpr std::array<std::string_view, 14> all_actions = {
-    "left-half",    "right-half",  "top-half",        "bottom-half",     "top-left",
-    "top-right",    "bottom-left", "bottom-right",    "maximize",        "left-third",
-    "center-third", "right-third", "left-two-thirds", "right-two-thirds"};
+// Every action in the core's table: maximize comes first, so that the
+// placement after it has to take a maximized window out of that state.
 
 void pump_gdk() {
     while (g_main_context_iteration(nullptr, FALSE)) {
@@ -104,9 +100,9 @@ class X11WindowControlTest : public ::testing::Test {
     // Snaps and waits until the frame is where snap_layout says, or the
     // window is maximized; answers false on a timeout (the failure message
     // then shows where the window is).
-    bool snap_and_wait(Window window, std::string_view action, WorkArea area) {
+    bool snap_and_wait(Window window, SnapAction action, WorkArea area) {
         control_->snap_foreground_window(action, gap);
-        if (action == "maximize") {
+        if (action == SnapAction::maximize) {
             return wait_until([&] { return desktop_->maximized(window); }, pump_gdk);
         }
         const SnapRect target = snap_layout(action, area, gap).rect;
@@ -134,12 +130,12 @@ TEST_F(X11WindowControlTest, EveryActionPlacesTheFrameOnTheWorkAreaLeftByADock) 
 
     const Window window = make_window("Quiltmark test client");
     activate(window);
-    for (std::string_view action : all_actions) {
-        SCOPED_TRACE(std::string(action));
+    for (const auto& [action, name] : snap_actions) {
+        SCOPED_TRACE(std::string(name));
         EXPECT_TRUE(snap_and_wait(window, action, area))
             << "frame at " << describe(desktop_->outer_rect(window)) << ", state "
             << ::testing::PrintToString(desktop_->net_wm_state(window));
-        if (action == "maximize") {
+        if (action == SnapAction::maximize) {
             EXPECT_TRUE(desktop_->maximized(window));
         } else {
             EXPECT_FALSE(desktop_->maximized(window));
@@ -155,12 +151,12 @@ TEST_F(X11WindowControlTest, ActiveWindowIsTakenAnewWithoutTheMainLoop) {
     const Window first = make_window("First window");
     const Window second = make_window("Second window");
     activate(first);
-    EXPECT_EQ(control_->foreground_window_title(), "First window");
+    EXPECT_EQ(active_window_text(control_->foreground_window_title()), "First window");
 
     desktop_->request_activation(second);
     ASSERT_TRUE(wait_until([&] { return desktop_->active_window() == second; }, nullptr));
-    EXPECT_EQ(control_->foreground_window_title(), "Second window");
-    EXPECT_TRUE(snap_and_wait(second, "bottom-left", desktop_->work_area()));
+    EXPECT_EQ(active_window_text(control_->foreground_window_title()), "Second window");
+    EXPECT_TRUE(snap_and_wait(second, SnapAction::bottom_left, desktop_->work_area()));
 }
 
 TEST_F(X11WindowControlTest, UnknownActionsAndMissingWindowLeaveEverythingAlone) {
@@ -168,8 +164,8 @@ TEST_F(X11WindowControlTest, UnknownActionsAndMissingWindowLeaveEverythingAlone)
     await_window_manager();  // placed and framed before it is measured
     activate(window);
     const auto before = desktop_->outer_rect(window);
-    for (std::string_view action : {"", "Left-half", "left-half ", "maximise"}) {
-        control_->snap_foreground_window(action, gap);
+    for (std::string_view text : {"", "Left-half", "left-half ", "maximise"}) {
+        control_->snap_foreground_window(parse_snap_action(text), gap);
     }
     await_window_manager();
     EXPECT_EQ(desktop_->outer_rect(window), before);
@@ -202,14 +198,14 @@ TEST_F(X11WindowControlTest, EveryActionPlacesXterm) {
         << "xterm did not map a window";
     const Window window = *found;
     activate(window);
-    EXPECT_EQ(control_->foreground_window_title(), title);
+    EXPECT_EQ(active_window_text(control_->foreground_window_title()), title);
 
     const WorkArea area = desktop_->work_area();
     const SizeIncrements cell = desktop_->size_increments(window);
-    for (std::string_view action : all_actions) {
-        SCOPED_TRACE(std::string(action));
+    for (const auto& [action, name] : snap_actions) {
+        SCOPED_TRACE(std::string(name));
         control_->snap_foreground_window(action, gap);
-        if (action == "maximize") {
+        if (action == SnapAction::maximize) {
             EXPECT_TRUE(wait_until([&] { return desktop_->maximized(window); }, pump_gdk));
             settle();
             continue;
@@ -251,7 +247,7 @@ TEST_F(X11WindowControlTest, TitleReadAsksTheServerAsLittleAsItCan) {
     const Window first = make_window("First window");
     activate(first);
     std::string title;
-    const auto read = [&] { title = control_->foreground_window_title(); };
+    const auto read = [&] { title = active_window_text(control_->foreground_window_title()); };
     read();  // the atoms' names are looked up once
     EXPECT_EQ(requests_during(read), 2U);
     EXPECT_EQ(title, "First window");
@@ -292,7 +288,7 @@ TEST_F(X11WindowControlTest, TitlesComeBackWholeOrCappedLikeTheWindowsRead) {
         SCOPED_TRACE(c.label);
         const Window window = make_window(c.title);
         activate(window);
-        EXPECT_EQ(control_->foreground_window_title(), c.expected);
+        EXPECT_EQ(active_window_text(control_->foreground_window_title()), c.expected);
     }
 }
 
@@ -370,9 +366,9 @@ TEST_F(X11WindowControlTest, HostileTitlesComeBackCappedAndWellFormed) {
         const Window window = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 50, 50, 0, 0, 0);
         for (const RawName& name : c.names) set_name(x, window, name);
         desktop_->overwrite_active_window(window);
-        EXPECT_EQ(control_->foreground_window_title(), c.expected);
+        EXPECT_EQ(active_window_text(control_->foreground_window_title()), c.expected);
         // Again: the second read takes the path of an unchanged window.
-        EXPECT_EQ(control_->foreground_window_title(), c.expected);
+        EXPECT_EQ(active_window_text(control_->foreground_window_title()), c.expected);
         XDestroyWindow(x, window);
     }
 }
@@ -457,7 +453,7 @@ TEST_F(X11WindowControlTest, ActiveWindowPropertyOfAnyKindIsAbsorbed) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         c.write(x, DefaultRootWindow(x), unmanaged);
-        EXPECT_EQ(control_->foreground_window_title(), c.expected_title);
+        EXPECT_EQ(active_window_text(control_->foreground_window_title()), c.expected_title);
         for (std::string_view action : {"left-half", "maximize", "bottom-right"}) {
             bool answered_null = false;
             CommandCall call{"snap_window", Json{{"action", std::string(action)}},
@@ -480,7 +476,7 @@ TEST_F(X11WindowControlTest, ActiveWindowPropertyOfAnyKindIsAbsorbed) {
     // The window manager's own word again: snaps work as before.
     const Window survivor = make_window("Survivor");
     activate(survivor);
-    EXPECT_TRUE(snap_and_wait(survivor, "right-half", desktop_->work_area()));
+    EXPECT_TRUE(snap_and_wait(survivor, SnapAction::right_half, desktop_->work_area()));
 }
 
 // The window goes away after it was taken as the active window: the window
@@ -501,13 +497,13 @@ TEST_F(X11WindowControlTest, WindowDestroyedMidSnapIsAbsorbed) {
             Responder([&](bool ok, const Json& value) { answered_null = ok && value.is_null(); })};
         EXPECT_TRUE(handle_command(*control_, call));
         EXPECT_TRUE(answered_null);
-        EXPECT_EQ(control_->foreground_window_title(), no_active_window);
+        EXPECT_EQ(active_window_text(control_->foreground_window_title()), no_active_window);
         pump_gdk();  // errors that arrive late are still ignored
     }
 
     const Window survivor = make_window("Survivor");
     activate(survivor);
-    EXPECT_TRUE(snap_and_wait(survivor, "left-half", desktop_->work_area()));
+    EXPECT_TRUE(snap_and_wait(survivor, SnapAction::left_half, desktop_->work_area()));
 }
 
 WorkArea intersection(const WorkArea& a, const WorkArea& b) {
@@ -538,8 +534,8 @@ TEST_F(X11WindowControlTest, SecondMonitor) {
         << "the window manager did not put the window on the secondary monitor";
     settle();
 
-    for (std::string_view action : all_actions) {
-        SCOPED_TRACE(std::string(action));
+    for (const auto& [action, name] : snap_actions) {
+        SCOPED_TRACE(std::string(name));
         EXPECT_TRUE(snap_and_wait(window, action, secondary))
             << "frame at " << describe(desktop_->outer_rect(window));
         settle();
@@ -551,7 +547,7 @@ TEST_F(X11WindowControlTest, SecondMonitor) {
         desktop_->create_window("Straddling", primary.right - 250, 100, 300, 200);
     created_.push_back(straddling);
     activate(straddling);
-    EXPECT_TRUE(snap_and_wait(straddling, "right-half", primary))
+    EXPECT_TRUE(snap_and_wait(straddling, SnapAction::right_half, primary))
         << "frame at " << describe(desktop_->outer_rect(straddling));
 }
 
@@ -588,7 +584,7 @@ TEST_F(X11WindowControlTest, MonitorsSwitchedOffAndOnDuringSnaps) {
         ASSERT_TRUE(run_program(toggle % 2 == 0 ? off : on)) << "xrandr, toggle " << toggle;
         for (int i = 0; i < 15; ++i) {
             const std::string action(
-                all_actions[static_cast<std::size_t>(toggle * 15 + i) % all_actions.size()]);
+                snap_actions[static_cast<std::size_t>(toggle * 15 + i) % snap_actions.size()].name);
             CommandCall call{"snap_window", Json{{"action", action}},
                              Responder([&](bool ok, const Json& value) {
                                  if (ok && value.is_null()) ++answered;
@@ -603,13 +599,13 @@ TEST_F(X11WindowControlTest, MonitorsSwitchedOffAndOnDuringSnaps) {
     // Wherever the window manager left it, the window is snapped within the
     // work area of the monitor it is on.
     activate(window);
-    control_->snap_foreground_window("left-half", gap);
+    control_->snap_foreground_window(SnapAction::left_half, gap);
     EXPECT_TRUE(wait_until(
         [&] {
             const auto frame = desktop_->outer_rect(window);
             for (const WorkArea& monitor : desktop_->monitors()) {
                 const WorkArea area = intersection(monitor, desktop_->work_area());
-                if (frame == snap_layout("left-half", area, gap).rect) return true;
+                if (frame == snap_layout(SnapAction::left_half, area, gap).rect) return true;
             }
             return false;
         },
@@ -618,4 +614,4 @@ TEST_F(X11WindowControlTest, MonitorsSwitchedOffAndOnDuringSnaps) {
 }
 
 }  // namespace
-}  // namespace qm::testing
+}  // namespace qm::test
