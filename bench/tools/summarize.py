@@ -2,7 +2,8 @@
 """Prints the one table of scripts/bench from the raw results it saved.
 
 Reads RESULTS_DIR: Google Benchmark JSON files (every repetition kept), the
-text of invoke_roundtrip and floor --roundtrip, first_paint and idle_cpu.py,
+text of invoke_roundtrip and floor --roundtrip, first_paint, snap_growth and
+idle_cpu.py,
 and sizes.txt ("label<TAB>path" per line). Medians and spreads are computed
 here from the individual repetitions; ratios compare figures of the same run,
 Quiltmark's to the floor's (bench/shell/floor) where there is one, against
@@ -135,6 +136,48 @@ def first_paint_rows(table, output):
                   ratio(median, base), goal(kind), theirs)
 
 
+def stalled_paint_rows(table, output):
+    """First paint behind a proxy that never answers (run through env) against
+    the same program offline, runs interleaved by first_paint."""
+    walls = {}
+    for line in output.splitlines():
+        run = re.match(r"(\S+): first paint ([\d.]+) ms", line)
+        if run:
+            walls.setdefault(os.path.basename(run.group(1)), []).append(float(run.group(2)))
+    ours, offline = walls.get("env"), walls.get("quiltmark")
+    if not ours or not offline:
+        return
+    low, high = quartiles(ours)
+    median, base = statistics.median(ours), statistics.median(offline)
+    table.add(f"first paint behind a web proxy that never answers, wall, {len(ours)} runs",
+              f"{median:.1f} ms", f"IQR {low:.1f} – {high:.1f} ms",
+              f"Quiltmark offline {base:.1f} ms", ratio(median, base), "≤ 2000 ms")
+
+
+def growth_rows(table, output):
+    """Memory growth per snap (snap_growth), shown per 10 000 snaps: the whole
+    run's change, and beside it the median of its 1000-snap intervals' rates
+    (a one-off release, or resident memory's sawtooth, shows as the two
+    differing; a steady growth moves both alike)."""
+    whole = re.search(r"snap_growth over (\d+) snaps \((\w+), [^)]*\) after (\d+): UI process heap "
+                      r"([-+\d.]+) kB per snap, UI RSS ([-+\d.]+) kB per snap; web process RSS "
+                      r"([-+\d.]+) kB per snap", output)
+    median = re.search(r"snap_growth median over (\d+) intervals of (\d+) snaps: UI process heap "
+                       r"([-+\d.]+) kB per snap, UI RSS ([-+\d.]+) kB per snap; web process RSS "
+                       r"([-+\d.]+) kB per snap", output)
+    if not whole or not median:
+        return
+    snaps, warmup = whole.group(1), whole.group(3)
+    for index, (label, target) in enumerate((("Quiltmark's process, heap in use (malloc)", "≤ 500 kB"),
+                                             ("Quiltmark's process, resident", ""),
+                                             ("the web process, resident", ""))):
+        rate, total = float(median.group(3 + index)), float(whole.group(4 + index))
+        table.add(f"memory growth per 10 000 snaps clicked on the page, {label} "
+                  f"({snaps} snaps after {warmup})",
+                  f"{total * 10000:+.0f} kB",
+                  f"median of {median.group(1)} intervals: {rate * 10000:+.0f} kB", "", "", target)
+
+
 def roundtrip_rows(table, output):
     """Median over the runs of each run's median and p90 (runs interleaved)."""
     figures = {"Quiltmark": ([], []), "floor": ([], []), "fixed": ([], [])}
@@ -216,7 +259,9 @@ def main(results):
             table.timed(f"Wayland snap latency, command → frame in place ({desktop})", runs)
 
     first_paint_rows(table, text(os.path.join(results, "first_paint.txt")))
+    stalled_paint_rows(table, text(os.path.join(results, "first_paint_stalled.txt")))
     roundtrip_rows(table, text(os.path.join(results, "invoke_roundtrip.txt")))
+    growth_rows(table, text(os.path.join(results, "snap_growth.txt")))
     idle_rows(table, text(os.path.join(results, "idle_cpu.txt")))
 
     for line in text(os.path.join(results, "sizes.txt")).splitlines():

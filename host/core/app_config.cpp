@@ -11,6 +11,7 @@
 
 #include "bridge_scripts.h"
 #include "generated_data.h"
+#include "stylesheet_deadline.h"
 
 namespace qm {
 
@@ -142,7 +143,8 @@ AppContext build_context(AssetStore assets) {
         .default_icon = default_window_icon(),
         .capability = std::move(capability),
         .assets = assets,
-        .scripts = {std::string(bridge_script()), std::string(link_opener_script())},
+        .scripts = {std::string(bridge_script()), std::string(link_opener_script()),
+                    std::string(stylesheet_deadline_script())},
     };
 }
 

@@ -169,6 +169,9 @@ WindowIcon default_window_icon();
 struct PageScripts {
     std::string bridge;       // defines the bridge object; runs first
     std::string link_opener;  // the link opener's click handling
+    // Lets the page paint when a style sheet from elsewhere hangs
+    // (stylesheet_deadline.h); independent of the other two.
+    std::string stylesheet_deadline;
 };
 
 // Everything start-up hands to the shell; built once, then read-only.

@@ -5,6 +5,7 @@
 
 #include "app_config.h"
 #include "bridge_scripts.h"
+#include "stylesheet_deadline.h"
 
 namespace {
 
@@ -123,6 +124,7 @@ TEST(AppConfig, ContextCarriesTheStoreIconAndScripts) {
     EXPECT_EQ(c.default_icon.rgba.size(), 1024u);
     EXPECT_EQ(c.scripts.bridge, qm::bridge_script());
     EXPECT_EQ(c.scripts.link_opener, qm::link_opener_script());
+    EXPECT_EQ(c.scripts.stylesheet_deadline, qm::stylesheet_deadline_script());
     EXPECT_FALSE(c.scripts.bridge.empty());
 }
 

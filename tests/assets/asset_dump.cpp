@@ -5,12 +5,14 @@
 //   asset_dump program|fixture stream KEY  the raw Brotli stream
 //   asset_dump program|fixture hashes      the global script hashes
 //   asset_dump icon                        the default window icon, 1024 bytes RGBA
+//   asset_dump script stylesheet-deadline  that page script, as the shells inject it
 #include <cstdio>
 #include <iostream>
 #include <string_view>
 
 #include "asset_store.h"
 #include "generated_data.h"
+#include "stylesheet_deadline.h"
 
 namespace qm {
 const AssetTable& fixture_asset_table();
@@ -19,7 +21,8 @@ const AssetTable& fixture_asset_table();
 namespace {
 
 int usage() {
-    std::cerr << "usage: asset_dump program|fixture keys|hashes|stream KEY, or asset_dump icon\n";
+    std::cerr << "usage: asset_dump program|fixture keys|hashes|stream KEY, asset_dump icon, or "
+                 "asset_dump script stylesheet-deadline\n";
     return 2;
 }
 
@@ -51,6 +54,11 @@ int dump(const qm::AssetStore& store, std::string_view what, const char* key) {
 int main(int argc, char** argv) {
     if (argc == 2 && std::string_view(argv[1]) == "icon") {
         return write_bytes(qm::default_window_icon_rgba());
+    }
+    if (argc == 3 && std::string_view(argv[1]) == "script" &&
+        std::string_view(argv[2]) == "stylesheet-deadline") {
+        std::cout << qm::stylesheet_deadline_script();
+        return std::cout.flush() ? 0 : 1;
     }
     if (argc < 3) return usage();
     const std::string_view table = argv[1];

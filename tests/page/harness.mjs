@@ -103,9 +103,12 @@ function install_mock_bridge({ name, auto }) {
 
 // Opens the page in a fresh 800 x 600 context (the main window's size).
 // Options: bridge (default true), auto (default: titles answered with
-// "Editor"), clock (install Playwright's fake timers before load).
+// "Editor"), clock (install Playwright's fake timers before load), prepare
+// (an async function of the context and page, run last before the load: more
+// routes, which take precedence over the serving of src/, or init scripts),
+// wait_until (the load state goto waits for, default "load").
 export async function open_page(browser, options = {}) {
-  const { bridge = true, clock = true } = options;
+  const { bridge = true, clock = true, prepare, wait_until = "load" } = options;
   const auto = options.auto ?? { get_active_window: { fulfil: "Editor" } };
   const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
   const outside_requests = [];
@@ -124,7 +127,8 @@ export async function open_page(browser, options = {}) {
     await page.clock.pauseAt(new Date("2026-01-01T00:00:01Z"));
   }
   if (bridge) await page.addInitScript(install_mock_bridge, { name: "__QUILTMARK__", auto });
-  await page.goto(page_url, { waitUntil: "load" });
+  if (prepare) await prepare(context, page);
+  await page.goto(page_url, { waitUntil: wait_until });
   return { context, page, console_errors, page_errors, outside_requests };
 }
 

@@ -10,6 +10,7 @@
 // GoogleTest first: Xlib's macros (None, Bool) would rewrite its names.
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
 #include <gdk/gdk.h>
 #include <gdk/gdkx.h>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -290,6 +292,193 @@ TEST_F(X11WindowControlTest, TitlesComeBackWholeOrCappedLikeTheWindowsRead) {
     }
 }
 
+// Titles as other programs really set them, and as a hostile one could: far
+// past any cap, not UTF-8, with a NUL inside, or only in the old WM_NAME, in
+// Latin-1 or compound text (which Xlib converts). The title is always capped
+// and well-formed UTF-8, and a huge one costs no more than one capped read.
+struct RawName {
+    const char* property;  // "_NET_WM_NAME" or "WM_NAME"
+    const char* type;      // "UTF8_STRING", "STRING", "COMPOUND_TEXT"
+    std::string bytes;
+};
+
+struct HostileTitleCase {
+    const char* label;
+    std::vector<RawName> names;
+    std::string expected;
+};
+
+// Sets a property of any size: in parts of 1 MiB, which every server takes
+// in one request.
+void set_name(Display* x, Window window, const RawName& name) {
+    const Atom property = XInternAtom(x, name.property, False);
+    const Atom type = XInternAtom(x, name.type, False);
+    constexpr std::size_t part = 1u << 20;
+    std::size_t at = 0;
+    do {
+        const std::size_t size = std::min(part, name.bytes.size() - at);
+        XChangeProperty(x, window, property, type, 8, at == 0 ? PropModeReplace : PropModeAppend,
+                        reinterpret_cast<const unsigned char*>(name.bytes.data() + at),
+                        static_cast<int>(size));
+        at += size;
+    } while (at < name.bytes.size());
+    XSync(x, False);
+}
+
+TEST_F(X11WindowControlTest, HostileTitlesComeBackCappedAndWellFormed) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    const std::string mib(1u << 20, 'q');
+    const std::string sixteen_mib(16u << 20, 'q');
+    const std::string capped(255, 'q');
+    // "Grüße" in compound text: Latin-1's right half is designated at the
+    // start (ESC - A), so its bytes are those of Latin-1.
+    const std::string compound =
+        "\x1B-AGr\xFC\xDF"
+        "e";
+    const std::vector<HostileTitleCase> cases = {
+        {"1 MiB", {{"_NET_WM_NAME", "UTF8_STRING", mib}}, capped},
+        {"16 MiB", {{"_NET_WM_NAME", "UTF8_STRING", sixteen_mib}}, capped},
+        {"16 MiB in WM_NAME only", {{"WM_NAME", "STRING", sixteen_mib}}, capped},
+        {"invalid UTF-8",
+         {{"_NET_WM_NAME", "UTF8_STRING",
+           "a\xFF\xC0\xAF"
+           "b\xE2\x82"}},
+         "a" + fffd + fffd + fffd + "b" + fffd},
+        {"NUL inside",
+         {{"_NET_WM_NAME", "UTF8_STRING", std::string("ab\0cd", 5)}},
+         std::string("ab\0cd", 5)},
+        {"Latin-1 in WM_NAME",
+         {{"WM_NAME", "STRING", "Caf\xE9 cr\xE8me"}},
+         "Caf\xC3\xA9 cr\xC3\xA8me"},
+        {"compound text in WM_NAME",
+         {{"WM_NAME", "COMPOUND_TEXT", compound}},
+         "Gr\xC3\xBC\xC3\x9F"
+         "e"},
+        {"markup, as it stands",
+         {{"_NET_WM_NAME", "UTF8_STRING", "<b>x</b> &amp;"}},
+         "<b>x</b> &amp;"},
+    };
+    // Never mapped, and named as the window manager's word: the window
+    // manager's own reading of a 16 MiB name is not what is tested here.
+    Display* x = desktop_->display();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Window window = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 50, 50, 0, 0, 0);
+        for (const RawName& name : c.names) set_name(x, window, name);
+        desktop_->overwrite_active_window(window);
+        EXPECT_EQ(active_window_text(control_->foreground_window_title()), c.expected);
+        // Again: the second read takes the path of an unchanged window.
+        EXPECT_EQ(active_window_text(control_->foreground_window_title()), c.expected);
+        XDestroyWindow(x, window);
+    }
+}
+
+// _NET_ACTIVE_WINDOW is the window manager's word, and another client can
+// write anything there: a window that never existed, the root, a window the
+// window manager does not manage (override-redirect), or a value of the wrong
+// type or format, or none. Each reads as what it is, every command is
+// answered, and nothing is moved.
+struct ActiveWindowCase {
+    const char* label;
+    std::function<void(Display*, Window root, Window unmanaged)> write;
+    std::string expected_title;
+};
+
+void write_active(Display* x, Window root, Atom type, int format, const void* data, int items) {
+    XChangeProperty(x, root, XInternAtom(x, "_NET_ACTIVE_WINDOW", False), type, format,
+                    PropModeReplace, static_cast<const unsigned char*>(data), items);
+    XSync(x, False);
+}
+
+TEST_F(X11WindowControlTest, ActiveWindowPropertyOfAnyKindIsAbsorbed) {
+    // Left alone by the window manager, but a real window with a name.
+    Display* x = desktop_->display();
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    const Window unmanaged =
+        XCreateWindow(x, DefaultRootWindow(x), 40, 40, 120, 90, 0, CopyFromParent, InputOutput,
+                      nullptr, CWOverrideRedirect, &attributes);
+    XStoreName(x, unmanaged, "Unmanaged popup");
+    XMapWindow(x, unmanaged);
+    XSync(x, False);
+    created_.push_back(unmanaged);
+    const Window bystander = make_window("Bystander");
+    activate(bystander);
+    await_window_manager();
+    const auto bystander_at = desktop_->outer_rect(bystander);
+
+    const std::string none(no_active_window);
+    const std::vector<ActiveWindowCase> cases = {
+        {"a window that never existed",
+         [](Display* d, Window root, Window) {
+             const unsigned long id = 0x1fffff0;
+             write_active(d, root, XA_WINDOW, 32, &id, 1);
+         },
+         none},
+        {"the root window",
+         [](Display* d, Window root, Window) {
+             const unsigned long id = root;
+             write_active(d, root, XA_WINDOW, 32, &id, 1);
+         },
+         none},
+        {"an override-redirect window",
+         [](Display* d, Window root, Window popup) {
+             const unsigned long id = popup;
+             write_active(d, root, XA_WINDOW, 32, &id, 1);
+         },
+         "Unmanaged popup"},
+        {"type CARDINAL",
+         [](Display* d, Window root, Window popup) {
+             const unsigned long id = popup;
+             write_active(d, root, XA_CARDINAL, 32, &id, 1);
+         },
+         none},
+        {"format 8",
+         [](Display* d, Window root, Window popup) {
+             const std::uint32_t id = static_cast<std::uint32_t>(popup);
+             write_active(d, root, XA_WINDOW, 8, &id, 4);
+         },
+         none},
+        {"format 16",
+         [](Display* d, Window root, Window popup) {
+             const std::uint16_t id[2] = {static_cast<std::uint16_t>(popup & 0xffff),
+                                          static_cast<std::uint16_t>(popup >> 16)};
+             write_active(d, root, XA_WINDOW, 16, id, 2);
+         },
+         none},
+        {"no value",
+         [](Display* d, Window root, Window) { write_active(d, root, XA_WINDOW, 32, "", 0); },
+         none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        c.write(x, DefaultRootWindow(x), unmanaged);
+        EXPECT_EQ(active_window_text(control_->foreground_window_title()), c.expected_title);
+        for (std::string_view action : {"left-half", "maximize", "bottom-right"}) {
+            bool answered_null = false;
+            CommandCall call{"snap_window", Json{{"action", std::string(action)}},
+                             Responder([&](bool ok, const Json& value) {
+                                 answered_null = ok && value.is_null();
+                             })};
+            EXPECT_TRUE(handle_command(*control_, call));
+            EXPECT_TRUE(answered_null) << action;
+        }
+        pump_gdk();
+    }
+    await_window_manager();
+    EXPECT_EQ(desktop_->outer_rect(bystander), bystander_at) << "a bystander was moved";
+    EXPECT_FALSE(desktop_->maximized(bystander));
+    XWindowAttributes popup{};
+    ASSERT_NE(XGetWindowAttributes(x, unmanaged, &popup), 0);
+    EXPECT_EQ(popup.x, 40);
+    EXPECT_EQ(popup.width, 120) << "the override-redirect window was resized";
+
+    // The window manager's own word again: snaps work as before.
+    const Window survivor = make_window("Survivor");
+    activate(survivor);
+    EXPECT_TRUE(snap_and_wait(survivor, SnapAction::right_half, desktop_->work_area()));
+}
+
 // The window goes away after it was taken as the active window: the window
 // manager has not caught up yet, and _NET_ACTIVE_WINDOW still names it. Every
 // request then meets a window that is gone (BadWindow errors). Nothing may end
@@ -360,6 +549,68 @@ TEST_F(X11WindowControlTest, SecondMonitor) {
     activate(straddling);
     EXPECT_TRUE(snap_and_wait(straddling, SnapAction::right_half, primary))
         << "frame at " << describe(desktop_->visible_rect(straddling));
+}
+
+// Runs a program found on the PATH to its end; true when it exited with 0.
+bool run_program(std::vector<std::string> words) {
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Runs only on the two-monitor desktop: the secondary monitor is switched off
+// and on again 40 times (as a laptop's lid or a KVM switch does) while a
+// window on it is snapped 600 times. Every snap meets whatever monitors RandR
+// has at that moment and is answered; once both are back, snaps land as
+// before.
+TEST_F(X11WindowControlTest, MonitorsSwitchedOffAndOnDuringSnaps) {
+    const std::vector<WorkArea> monitors = desktop_->monitors();
+    ASSERT_EQ(monitors.size(), 2u) << "needs the two-monitor desktop";
+    const WorkArea secondary = intersection(monitors[1], desktop_->work_area());
+    const Window window =
+        desktop_->create_window("Switched about", secondary.left + 100, 100, 300, 200);
+    created_.push_back(window);
+    activate(window);
+
+    const std::vector<std::string> off = {"xrandr", "--output", "DUMMY1", "--off"};
+    const std::vector<std::string> on = {"xrandr", "--output", "DUMMY1",     "--mode", "1024x768",
+                                         "--pos",  "1280x0",   "--right-of", "DUMMY0"};
+    int answered = 0;
+    for (int toggle = 0; toggle < 40; ++toggle) {
+        ASSERT_TRUE(run_program(toggle % 2 == 0 ? off : on)) << "xrandr, toggle " << toggle;
+        for (int i = 0; i < 15; ++i) {
+            const std::string action(
+                snap_actions[static_cast<std::size_t>(toggle * 15 + i) % snap_actions.size()].name);
+            CommandCall call{"snap_window", Json{{"action", action}},
+                             Responder([&](bool ok, const Json& value) {
+                                 if (ok && value.is_null()) ++answered;
+                             })};
+            EXPECT_TRUE(handle_command(*control_, call));
+            pump_gdk();
+        }
+    }
+    EXPECT_EQ(answered, 600);
+    ASSERT_EQ(desktop_->monitors().size(), 2u) << "the secondary monitor is back";
+
+    // Wherever the window manager left it, the window is snapped within the
+    // work area of the monitor it is on.
+    activate(window);
+    control_->snap_foreground_window(SnapAction::left_half, gap);
+    EXPECT_TRUE(wait_until(
+        [&] {
+            const auto frame = desktop_->outer_rect(window);
+            for (const WorkArea& monitor : desktop_->monitors()) {
+                const WorkArea area = intersection(monitor, desktop_->work_area());
+                if (frame == snap_layout(SnapAction::left_half, area, gap).rect) return true;
+            }
+            return false;
+        },
+        pump_gdk))
+        << "frame at " << describe(desktop_->outer_rect(window));
 }
 
 }  // namespace

@@ -124,13 +124,15 @@ class WebView2Page : public ::testing::Test {
     std::vector<std::string> failures;
 };
 
-TEST_F(WebView2Page, InjectsBothScriptsBeforeLoadingTheAppsPage) {
+TEST_F(WebView2Page, InjectsThePageScriptsBeforeLoadingTheAppsPage) {
     EXPECT_TRUE(failures.empty());
-    ASSERT_EQ(runtime.scripts.size(), 2u);
+    ASSERT_EQ(runtime.scripts.size(), 3u);
     EXPECT_EQ(to_utf8(runtime.scripts[0]), context->scripts.bridge);
     EXPECT_EQ(to_utf8(runtime.scripts[1]), context->scripts.link_opener);
-    const std::vector<std::string> order = {"controller", "script",   "script",         "resources",
-                                            "filter",     "messages", "process-failed", "navigate"};
+    EXPECT_EQ(to_utf8(runtime.scripts[2]), context->scripts.stylesheet_deadline);
+    const std::vector<std::string> order = {"controller", "script",         "script",
+                                            "script",     "resources",      "filter",
+                                            "messages",   "process-failed", "navigate"};
     EXPECT_EQ(runtime.steps, order);
     EXPECT_EQ(runtime.navigated, L"http://quiltmark.localhost/index.html");
     EXPECT_EQ(runtime.filter, L"http://quiltmark.localhost/*");
@@ -247,9 +249,9 @@ TEST_F(WebView2Page, FollowsTheWindowAndClosesWithIt) {
 }
 
 // The page made again from a new environment: what set-up does at start.
-const std::vector<std::string> page_set_up = {"controller",     "script",  "script",
-                                              "resources",      "filter",  "messages",
-                                              "process-failed", "navigate"};
+const std::vector<std::string> page_set_up = {"controller", "script",         "script",
+                                              "script",     "resources",      "filter",
+                                              "messages",   "process-failed", "navigate"};
 
 TEST_F(WebView2Page, BringsThePageBackAsTheFailedProcessNeeds) {
     std::vector<std::string> recreated = {"close"};

@@ -6,7 +6,8 @@
 // Start reading at run_shell() at the bottom; GtkApp owns everything a run
 // creates. The page's scheme is served by gtk_asset_server, the window keys
 // of the configuration are applied by gtk_main_window, the back/forward and
-// zoom keys come from gtk_view_input.
+// zoom keys come from gtk_view_input, and a lost display ends the program as
+// gtk_display_loss says.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -23,6 +24,7 @@
 #include "glib_url.h"
 #include "gobject_cast.h"
 #include "gtk_asset_server.h"
+#include "gtk_display_loss.h"
 #include "gtk_link_opener.h"
 #include "gtk_main_window.h"
 #include "gtk_view_input.h"
@@ -148,6 +150,7 @@ GObjectPtr<WebKitUserContentManager> GtkShellWindow::page_content(const PageScri
     GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
     std::vector<const std::string*> sources{&scripts.bridge};
     if (with_link_opener) sources.push_back(&scripts.link_opener);
+    if (!scripts.stylesheet_deadline.empty()) sources.push_back(&scripts.stylesheet_deadline);
     for (const std::string* source : sources) {
         // Top frame only: frames inside the page are never given the bridge.
         WebKitUserScript* script =
@@ -334,6 +337,7 @@ std::optional<ShellError> run_shell(ShellPlan plan, AppContext context) {
     if (!gtk_init_check(nullptr, nullptr)) {
         return ShellError{"failed to initialise GTK: cannot open the display"};
     }
+    exit_when_display_lost();
     GtkApp app(std::move(plan), std::move(context));
     app.create_windows();
     app.run_setup();

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "asset_store.h"
 #include "com_callback.h"
@@ -162,12 +163,16 @@ HRESULT State::set_up_page() {
     settings->put_IsZoomControlEnabled(config.zoom_hotkeys_enabled ? TRUE : FALSE);
 
     // Added before the first navigation, so they run before the page's scripts.
+    std::vector<const std::string*> scripts;
     if (context.config.security.with_global_bridge) {
-        for (const std::string* script : {&context.scripts.bridge, &context.scripts.link_opener}) {
-            result =
-                web_view_->AddScriptToExecuteOnDocumentCreated(to_wide(*script).c_str(), nullptr);
-            if (FAILED(result)) return result;
-        }
+        scripts = {&context.scripts.bridge, &context.scripts.link_opener};
+    }
+    if (!context.scripts.stylesheet_deadline.empty()) {
+        scripts.push_back(&context.scripts.stylesheet_deadline);
+    }
+    for (const std::string* script : scripts) {
+        result = web_view_->AddScriptToExecuteOnDocumentCreated(to_wide(*script).c_str(), nullptr);
+        if (FAILED(result)) return result;
     }
 
     EventToken token{};
