@@ -867,7 +867,10 @@ int main(int argc, char** argv) {
     gchar* self = g_file_read_link("/proc/self/exe", nullptr);
     self_path = self != nullptr ? self : argv[0];
     g_free(self);
-    if (argc == 4 && std::string(argv[1]) == "--window") return run_window(argv[2], argv[3]);
+    // --window TITLE [SHAPE]: the client window (quiltmark-bar starts it too).
+    if ((argc == 3 || argc == 4) && std::string(argv[1]) == "--window") {
+        return run_window(argv[2], argc == 4 ? argv[3] : "plain");
+    }
     // The X11 fallback needs GDK on XWayland, as the product has it.
     gdk_set_allowed_backends("x11");
     gtk_init(nullptr, nullptr);
