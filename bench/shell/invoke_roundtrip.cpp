@@ -11,6 +11,10 @@
 // intervals from a steady clock (the page's performance.now() is coarsened to
 // whole milliseconds by WebKit) and prints median, 90th percentile and mean;
 // the page's own total over the 1000 calls is printed as a cross-check.
+// It also prints the time each title read held the main loop (the window
+// control's own share of a poll: median and longest), and under
+// tests/wayland/with-kwin or with-gnome-shell measures the compositor
+// backends the same way (scripts/bench runs it there too).
 //
 // Needs a display: scripts/bench runs it under scripts/with-desktop.
 #include <gtk/gtk.h>
@@ -50,6 +54,7 @@ bool fixed_title = false;
 bool reported = false;
 bool timing = false;
 std::vector<std::chrono::steady_clock::time_point> arrivals;
+std::vector<double> poll_ms;  // each timed title read's time on the main loop
 
 void report(const qm::Json& args) {
     const auto t = roundtrip_times(arrivals);
@@ -59,6 +64,12 @@ void report(const qm::Json& args) {
         "min %.3f ms, max %.3f ms (the page's total for 1000 calls: %.0f ms)\n",
         fixed_title ? "fixed title: " : "", t->calls, t->median_ms, t->p90_ms, t->mean_ms,
         t->min_ms, t->max_ms, args.value("total_ms", 0.0));
+    if (!poll_ms.empty()) {
+        std::sort(poll_ms.begin(), poll_ms.end());
+        std::printf("%smain-loop time per poll over %zu calls: median %.4f ms, max %.4f ms\n",
+                    fixed_title ? "fixed title: " : "", poll_ms.size(), poll_ms[poll_ms.size() / 2],
+                    poll_ms.back());
+    }
     reported = true;
     GList* list = gtk_window_list_toplevels();
     for (GList* item = list; item != nullptr; item = item->next) {
@@ -90,7 +101,15 @@ int main(int argc, char** argv) {
                 }
                 if (!windows)
                     windows = fixed_title ? fixed_title_control() : qm::make_window_control();
-                return qm::handle_command(*windows, call);
+                if (!(timing && call.name == "get_active_window")) {
+                    return qm::handle_command(*windows, call);
+                }
+                const auto start = std::chrono::steady_clock::now();
+                const bool handled = qm::handle_command(*windows, call);
+                poll_ms.push_back(std::chrono::duration<double, std::milli>(
+                                      std::chrono::steady_clock::now() - start)
+                                      .count());
+                return handled;
             },
         .build_context =
             [] { return qm::build_context(qm::AssetStore(qm::invoke_bench_asset_table())); },

@@ -178,7 +178,22 @@ def growth_rows(table, output):
                   f"median of {median.group(1)} intervals: {rate * 10000:+.0f} kB", "", "", target)
 
 
-def roundtrip_rows(table, output):
+def poll_rows(table, output, desktop):
+    """The window control's time on the main loop per title read."""
+    runs = [(float(m.group(1)), float(m.group(2))) for m in re.finditer(
+        r"^main-loop time per poll over \d+ calls: median ([\d.]+) ms, max ([\d.]+) ms",
+        output, re.M)]
+    if not runs:
+        return
+    medians = [r[0] for r in runs]
+    longest = [r[1] for r in runs]
+    table.add(f"main-loop time per poll, the title read ({desktop}), median of "
+              f"{len(runs)} runs of 1000", f"{statistics.median(medians):.4f} ms",
+              f"runs {min(medians):.4f} – {max(medians):.4f} ms; longest {max(longest):.3f} ms",
+              "", "", "≤ 0.1 ms")
+
+
+def roundtrip_rows(table, output, desktop=""):
     """Median over the runs of each run's median and p90 (runs interleaved)."""
     figures = {"Quiltmark": ([], []), "floor": ([], []), "fixed": ([], [])}
     for line in output.splitlines():
@@ -192,7 +207,8 @@ def roundtrip_rows(table, output):
     floor = figures["floor"]
     if not floor[0]:
         return
-    for program, label in (("Quiltmark", "invoke round trip page → native → page"),
+    where = f" ({desktop})" if desktop else ""
+    for program, label in (("Quiltmark", f"invoke round trip page → native → page{where}"),
                            ("fixed", "the same, Quiltmark answering a fixed title (no X11)")):
         ours = figures[program]
         if not ours[0]:
@@ -262,6 +278,11 @@ def main(results):
     stalled_paint_rows(table, text(os.path.join(results, "first_paint_stalled.txt")))
     roundtrip_rows(table, text(os.path.join(results, "invoke_roundtrip.txt")))
     growth_rows(table, text(os.path.join(results, "snap_growth.txt")))
+    poll_rows(table, text(os.path.join(results, "invoke_roundtrip.txt")), "X11")
+    for file, desktop in (("invoke_roundtrip_kwin.txt", "KWin 5.27"),
+                          ("invoke_roundtrip_gnome_shell.txt", "GNOME Shell 43")):
+        roundtrip_rows(table, text(os.path.join(results, file)), desktop)
+        poll_rows(table, text(os.path.join(results, file)), desktop)
     idle_rows(table, text(os.path.join(results, "idle_cpu.txt")))
 
     for line in text(os.path.join(results, "sizes.txt")).splitlines():

@@ -1,21 +1,23 @@
-// make_window_control() on Linux: on a Wayland session, the compositor's own
-// interface when it offers one we know (wayland/choose_compositor.h); else
-// X11, which on a Wayland session reaches only XWayland's windows.
+// make_window_control() on Linux: on a Wayland session, the window control
+// that follows the session's compositors (wayland/session_window_control.h),
+// with X11 as its fallback; elsewhere X11, which on a Wayland session
+// reaches only XWayland's windows.
 #include <memory>
 
-#include "choose_compositor.h"
 #include "platform.h"
+#include "session_window_control.h"
 #include "x11_window_control.h"
 
 namespace qm {
 
 std::unique_ptr<WindowControl> make_window_control() {
+    const auto x11 = [] { return std::make_unique<x11::X11WindowControl>(); };
     if (wayland::is_wayland_session()) {
-        if (auto compositor = wayland::connect_compositor()) {
-            return std::make_unique<wayland::CompositorWindowControl>(std::move(compositor));
+        if (auto link = wayland::SessionLink::open()) {
+            return std::make_unique<wayland::SessionWindowControl>(std::move(link), x11);
         }
     }
-    return std::make_unique<x11::X11WindowControl>();
+    return x11();
 }
 
 }  // namespace qm

@@ -8,6 +8,12 @@
 // the backend under test: on KWin a separate script of this test's reports
 // the active window's frame and work area; on GNOME Shell a test-only
 // extension (gnome-inspector/) does. Start reading at Inspector.
+//
+// Beside the snaps: the active-window model (no request per poll, counted by
+// a monitor on the private bus; rapid title and focus changes), a stopped
+// compositor, windows with fixed or maximum sizes and fullscreen ones, and
+// what other programs on the bus can do: the extension's refusals and
+// bounds, and reports spoofed to our KWin report object.
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -16,6 +22,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -29,6 +36,8 @@
 #include "commands.h"
 #include "platform.h"
 #include "snap_layout.h"
+
+#include <glib-unix.h>
 
 namespace {
 
@@ -96,9 +105,35 @@ class KwinInspector final : public Inspector {
         return parse(report_->substr(name.size() + 1));
     }
 
-    void focus(const std::string&) override {}  // KWin focuses a new window itself
+    // KWin focuses a new window itself; this is for focusing one again.
+    void focus(const std::string& title) override {
+        const std::string name = "qm-test-focus-" + std::to_string(++runs_);
+        const std::string path = std::string(g_get_tmp_dir()) + "/" + name + ".js";
+        std::ofstream(path)
+            << "var all = workspace.windowList ? workspace.windowList() : workspace.clientList();\n"
+               "for (var i = 0; i < all.length; ++i) {\n"
+               "    if (all[i].caption !== "
+            << js_string(title)
+            << ") continue;\n"
+               "    if (workspace.windowList) workspace.activeWindow = all[i];\n"
+               "    else workspace.activeClient = all[i];\n"
+               "}\n";
+        call("loadScript", g_variant_new("(ss)", path.c_str(), name.c_str()));
+        call("start", nullptr);
+        call("unloadScript", g_variant_new("(s)", name.c_str()));
+        unlink(path.c_str());
+    }
 
   private:
+    static std::string js_string(const std::string& text) {
+        std::string out = "\"";
+        for (const char c : text) {
+            if (c == '"' || c == '\\') out += '\\';
+            out += c;
+        }
+        return out + "\"";
+    }
+
     std::string script(const std::string& name) const {
         return "var w = workspace.activeWindow !== undefined ? workspace.activeWindow"
                " : workspace.activeClient;\n"
@@ -211,17 +246,39 @@ std::string text(const qm::SnapRect& r) {
 
 // ---------------------------------------------------------------------------
 // A GTK window in a process of its own, as a native Wayland client or an
-// XWayland one.
+// XWayland one; of a shape that snaps must respect (fixed size, a maximum
+// size, fullscreen); on SIGUSR1 it changes its title 100 times, every 10 ms,
+// ending with "TITLE #100".
 
 enum class Kind { native, xwayland };
+enum class Shape { plain, fixed, max_size, fullscreen };
+
+// The GTK windows' content size; the maximum is larger by max_extra.
+constexpr int content_width = 400, content_height = 300;
+constexpr int max_extra_width = 100, max_extra_height = 50;
+
+const char* shape_name(Shape shape) {
+    switch (shape) {
+        case Shape::fixed:
+            return "fixed";
+        case Shape::max_size:
+            return "max-size";
+        case Shape::fullscreen:
+            return "fullscreen";
+        case Shape::plain:
+            break;
+    }
+    return "plain";
+}
 
 class ClientWindow {
   public:
-    ClientWindow(Kind kind, const std::string& title) {
+    ClientWindow(Kind kind, const std::string& title, Shape shape = Shape::plain) {
         gchar** env = g_get_environ();
         env = g_environ_setenv(env, "GDK_BACKEND", kind == Kind::native ? "wayland" : "x11", TRUE);
         env = g_environ_setenv(env, "GTK_CSD", "0", TRUE);
-        const gchar* argv[] = {self_path.c_str(), "--window", title.c_str(), nullptr};
+        const gchar* argv[] = {self_path.c_str(), "--window", title.c_str(), shape_name(shape),
+                               nullptr};
         g_spawn_async(nullptr, const_cast<gchar**>(argv), env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
                       nullptr, &pid_, nullptr);
         g_strfreev(env);
@@ -229,6 +286,8 @@ class ClientWindow {
     ~ClientWindow() { close(); }
     ClientWindow(const ClientWindow&) = delete;
     ClientWindow& operator=(const ClientWindow&) = delete;
+
+    void start_retitling() { kill(pid_, SIGUSR1); }
 
     void close() {
         if (pid_ <= 0) return;
@@ -241,41 +300,236 @@ class ClientWindow {
     GPid pid_ = 0;
 };
 
-int run_window(const char* title) {
+int run_window(const char* title, const std::string& shape) {
     gtk_init(nullptr, nullptr);
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), title);
-    gtk_window_set_default_size(GTK_WINDOW(window), 400, 300);
+    gtk_window_set_default_size(GTK_WINDOW(window), content_width, content_height);
+    if (shape == "fixed") {
+        gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
+        gtk_widget_set_size_request(window, content_width, content_height);
+    } else if (shape == "max-size") {
+        GdkGeometry hints{};
+        hints.max_width = content_width + max_extra_width;
+        hints.max_height = content_height + max_extra_height;
+        gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MAX_SIZE);
+    } else if (shape == "fullscreen") {
+        gtk_window_fullscreen(GTK_WINDOW(window));
+    }
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    static std::string base = title;
+    static int changes = 0;
+    g_unix_signal_add(
+        SIGUSR1,
+        [](gpointer win) -> gboolean {
+            changes = 0;
+            g_timeout_add(
+                10,
+                [](gpointer w) -> gboolean {
+                    ++changes;
+                    const std::string next = base + " #" + std::to_string(changes);
+                    gtk_window_set_title(GTK_WINDOW(w), next.c_str());
+                    return changes < 100 ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+                },
+                win);
+            return G_SOURCE_CONTINUE;
+        },
+        window);
     gtk_widget_show_all(window);
     gtk_main();
     return 0;
 }
 
 // ---------------------------------------------------------------------------
+// The private session bus as the tests see it from outside.
+
+bool on_gnome() {
+    const char* which = std::getenv("QM_COMPOSITOR");
+    return which != nullptr && std::string(which) == "gnome";
+}
+
+GDBusConnection* test_bus() {
+    static GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    return bus;
+}
+
+std::string name_owner(const char* name) {
+    GVariant* reply = g_dbus_connection_call_sync(
+        test_bus(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "GetNameOwner", g_variant_new("(s)", name), G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE,
+        5000, nullptr, nullptr);
+    if (reply == nullptr) return "";
+    const gchar* owner = nullptr;
+    g_variant_get(reply, "(&s)", &owner);
+    std::string result = owner;
+    g_variant_unref(reply);
+    return result;
+}
+
+// The process that owns the compositor's bus name (KWin, or GNOME Shell,
+// whose extension owns ours), as the bus daemon knows it.
+pid_t compositor_pid() {
+    const char* name = on_gnome() ? "org.quiltmark.Shell" : "org.kde.KWin";
+    GVariant* reply = g_dbus_connection_call_sync(
+        test_bus(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "GetConnectionUnixProcessID", g_variant_new("(s)", name), G_VARIANT_TYPE("(u)"),
+        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    if (reply == nullptr) return 0;
+    guint32 pid = 0;
+    g_variant_get(reply, "(u)", &pid);
+    g_variant_unref(reply);
+    return static_cast<pid_t>(pid);
+}
+
+// Counts the method calls a connection sends, as a bus monitor sees them
+// (the monitor's own connection, made a monitor by the bus daemon).
+class CallCounter {
+  public:
+    explicit CallCounter(const std::string& sender) {
+        gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        monitor_ = g_dbus_connection_new_for_address_sync(
+            address,
+            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, nullptr);
+        g_free(address);
+        g_dbus_connection_add_filter(
+            monitor_,
+            [](GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer count) {
+                if (!incoming ||
+                    g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL) {
+                    return message;
+                }
+                // A copy of another connection's call: counted, and not
+                // for this connection to answer.
+                ++*static_cast<std::atomic<int>*>(count);
+                g_object_unref(message);
+                return static_cast<GDBusMessage*>(nullptr);
+            },
+            &calls_, nullptr);
+        const std::string rule = "type='method_call',sender='" + sender + "'";
+        const gchar* rules[] = {rule.c_str(), nullptr};
+        GVariant* reply = g_dbus_connection_call_sync(
+            monitor_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+            "org.freedesktop.DBus.Monitoring", "BecomeMonitor", g_variant_new("(^asu)", rules, 0u),
+            nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+        ok_ = reply != nullptr;
+        if (reply != nullptr) g_variant_unref(reply);
+    }
+    ~CallCounter() { g_object_unref(monitor_); }
+    CallCounter(const CallCounter&) = delete;
+    CallCounter& operator=(const CallCounter&) = delete;
+
+    bool ok() const { return ok_; }
+    int calls() const { return calls_.load(); }
+
+  private:
+    GDBusConnection* monitor_ = nullptr;
+    std::atomic<int> calls_{0};
+    bool ok_ = false;
+};
+
+struct Outcome {
+    int status = -1;
+    std::string output;
+};
+
+Outcome run(const std::vector<std::string>& args) {
+    std::vector<const gchar*> argv;
+    for (const auto& a : args) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    Outcome out;
+    gchar* text = nullptr;
+    gchar* errors = nullptr;
+    gint status = 0;
+    if (g_spawn_sync(nullptr, const_cast<gchar**>(argv.data()), nullptr, G_SPAWN_SEARCH_PATH,
+                     nullptr, nullptr, &text, &errors, &status, nullptr)) {
+        out.status = status;
+        out.output = std::string(text != nullptr ? text : "") + (errors != nullptr ? errors : "");
+    }
+    g_free(text);
+    g_free(errors);
+    return out;
+}
+
+// A call to our GNOME extension from another process (gdbus).
+Outcome gdbus_to_extension(const std::string& method, const std::vector<std::string>& args = {}) {
+    std::vector<std::string> argv = {"gdbus",
+                                     "call",
+                                     "--session",
+                                     "--dest",
+                                     "org.quiltmark.Shell",
+                                     "--object-path",
+                                     "/org/quiltmark/Shell",
+                                     "--method",
+                                     "org.quiltmark.Shell." + method};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run(argv);
+}
+
+// ---------------------------------------------------------------------------
+
+// Focuses the window titled `title` (focusing it again where the compositor
+// does not by itself) until the compositor says it is active.
+bool focus_and_wait(const std::string& title) {
+    return wait_until(
+        [&] {
+            const auto seen = inspector().active();
+            if (seen && seen->title == title) return true;
+            inspector().focus(title);
+            return false;
+        },
+        std::chrono::seconds(30));
+}
+
+// The title the window control reads, within the time of one poll (2 s).
+bool reads_within_a_poll(qm::WindowControl& control, const std::string& title) {
+    return wait_until(
+        [&] { return qm::active_window_text(control.foreground_window_title()) == title; },
+        std::chrono::seconds(2));
+}
 
 class CompositorWindowControlTest : public ::testing::TestWithParam<Kind> {
   protected:
     void SetUp() override {
-        title_ = std::string(GetParam() == Kind::native ? "Native" : "XWayland") +
-                 " window \xE2\x80\x94 " + std::to_string(getpid()) + "-" +
-                 std::to_string(++windows_);
+        title_ = new_title();
         client_ = std::make_unique<ClientWindow>(GetParam(), title_);
-        ASSERT_TRUE(wait_until(
-            [&] {
-                const auto seen = inspector().active();
-                if (seen && seen->title == title_) return true;
-                inspector().focus(title_);
-                return false;
-            },
-            std::chrono::seconds(30)))
-            << "the compositor did not focus " << title_;
+        ASSERT_TRUE(focus_and_wait(title_)) << "the compositor did not focus " << title_;
         control_ = qm::make_window_control();
+    }
+
+    std::string new_title() {
+        return std::string(GetParam() == Kind::native ? "Native" : "XWayland") +
+               " window \xE2\x80\x94 " + std::to_string(getpid()) + "-" +
+               std::to_string(++windows_);
     }
 
     void snap(std::string_view action) {
         qm::CommandCall call{"snap_window", qm::Json{{"action", action}}, qm::Responder()};
         qm::handle_command(*control_, call);
+    }
+
+    // Waits until the model has the title, so that what follows starts
+    // from a trusted model.
+    void settle() { ASSERT_TRUE(reads_within_a_poll(*control_, title_)); }
+
+    // Waits until the active window's frame is `expected(seen)`; the message
+    // says what was there instead.
+    ::testing::AssertionResult frame_becomes(
+        const std::function<qm::SnapRect(const Seen&)>& expected) {
+        std::optional<Seen> seen;
+        qm::SnapRect want;
+        const bool placed = wait_until(
+            [&] {
+                seen = inspector().active();
+                if (!seen) return false;
+                want = expected(*seen);
+                return seen->frame == want;
+            },
+            std::chrono::seconds(10));
+        if (placed) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "expected " << text(want) << ", the compositor has "
+                                             << (seen ? text(seen->frame) : "no active window");
     }
 
     std::string title_;
@@ -294,23 +548,28 @@ TEST_P(CompositorWindowControlTest, EveryActionPutsTheFrameWhereSnapLayoutSays) 
     for (const auto& [action, name] : qm::snap_actions) {
         SCOPED_TRACE(std::string(name));
         snap(name);
-        std::optional<Seen> seen;
-        qm::SnapRect expected;
-        const bool placed = wait_until(
-            [&] {
-                seen = inspector().active();
-                if (!seen) return false;
-                const qm::SnapTarget target = qm::snap_layout(action, seen->area, gap);
-                expected = target.kind == qm::SnapKind::Maximize
-                               ? qm::SnapRect{seen->area.left, seen->area.top,
-                                              seen->area.right - seen->area.left,
-                                              seen->area.bottom - seen->area.top}
-                               : target.rect;
-                return seen->frame == expected;
-            },
-            std::chrono::seconds(10));
-        EXPECT_TRUE(placed) << "expected " << text(expected) << ", the compositor has "
-                            << (seen ? text(seen->frame) : "no active window");
+        EXPECT_TRUE(frame_becomes([&](const Seen& seen) {
+            const qm::SnapTarget target = qm::snap_layout(action, seen.area, gap);
+            return target.kind == qm::SnapKind::Maximize
+                       ? qm::SnapRect{seen.area.left, seen.area.top,
+                                      seen.area.right - seen.area.left,
+                                      seen.area.bottom - seen.area.top}
+                       : target.rect;
+        }));
+    }
+}
+
+// Maximize and at once another snap, many times over: the second lands
+// although the compositor applies the maximize (and the client draws it)
+// after the request to leave it.
+TEST_P(CompositorWindowControlTest, SnapRightAfterMaximizeLands) {
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        snap("maximize");
+        snap("left-third");
+        EXPECT_TRUE(frame_becomes([](const Seen& seen) {
+            return qm::snap_layout(qm::SnapAction::left_third, seen.area, gap).rect;
+        }));
     }
 }
 
@@ -324,46 +583,276 @@ TEST_P(CompositorWindowControlTest, WindowClosedMidSnapStillAnswers) {
         std::chrono::seconds(10)));
 }
 
-// The process that owns the compositor's bus name (KWin, or GNOME Shell,
-// whose extension owns ours), as the bus daemon knows it.
-pid_t compositor_pid() {
-    const char* which = std::getenv("QM_COMPOSITOR");
-    const char* name =
-        which != nullptr && std::string(which) == "gnome" ? "org.quiltmark.Shell" : "org.kde.KWin";
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "GetConnectionUnixProcessID", g_variant_new("(s)", name), G_VARIANT_TYPE("(u)"),
-        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-    g_object_unref(bus);
-    if (reply == nullptr) return 0;
-    guint32 pid = 0;
-    g_variant_get(reply, "(u)", &pid);
-    g_variant_unref(reply);
-    return static_cast<pid_t>(pid);
+// While the model is kept by the compositor's notifications, a poll asks
+// the compositor nothing: a monitor on the bus counts every call our
+// connection (the owner of Quiltmark's name) sends.
+TEST_P(CompositorWindowControlTest, PollsMakeNoRequestWhileTheModelIsTrusted) {
+    settle();
+    const std::string ours = name_owner("org.quiltmark.Quiltmark");
+    ASSERT_FALSE(ours.empty());
+    CallCounter counter(ours);
+    ASSERT_TRUE(counter.ok());
+    for (int poll = 0; poll < 50; ++poll) {
+        EXPECT_EQ(qm::active_window_text(control_->foreground_window_title()), title_);
+    }
+    snap("left-half");  // the counter does count: a snap is a request
+    wait_until([&] { return counter.calls() > 0; }, std::chrono::seconds(5));
+    EXPECT_GT(counter.calls(), 0);
 }
 
-// A compositor that stops answering (stopped here with SIGSTOP) costs each
-// command a bounded wait, and the title read falls back; awake again, it
-// answers as before.
-TEST_P(CompositorWindowControlTest, HungCompositorCostsEachCommandABoundedWait) {
+// 100 title changes in a second, then focus back and forth: after the last
+// change the model has it within one poll, as a direct read of the
+// compositor does.
+TEST_P(CompositorWindowControlTest, RapidChangesEndOnTheLastState) {
+    settle();
+    client_->start_retitling();
+    const std::string last = title_ + " #100";
+    ASSERT_TRUE(wait_until(
+        [&] {
+            const auto seen = inspector().active();
+            return seen && seen->title == last;
+        },
+        std::chrono::seconds(10)));
+    EXPECT_TRUE(reads_within_a_poll(*control_, last));
+
+    const std::string other_title = new_title();
+    ClientWindow other(GetParam(), other_title);
+    ASSERT_TRUE(focus_and_wait(other_title));
+    for (int i = 0; i < 10; ++i) {
+        inspector().focus(last);
+        inspector().focus(other_title);
+    }
+    ASSERT_TRUE(focus_and_wait(last));
+    EXPECT_TRUE(reads_within_a_poll(*control_, last));
+    other.close();
+}
+
+// A compositor that stops answering (SIGSTOP) costs a poll nothing while
+// the model holds (no wait: well under the 50 ms a poll may cost), and a
+// snap its bounded wait; awake again (SIGCONT), the first snap lands.
+TEST_P(CompositorWindowControlTest, StoppedCompositorCostsPollsNothingAndSnapsABoundedWait) {
+    settle();
     const pid_t compositor = compositor_pid();
     ASSERT_GT(compositor, 0);
     ASSERT_EQ(kill(compositor, SIGSTOP), 0);
-    std::string title;
-    const auto start = Clock::now();
-    title = qm::active_window_text(control_->foreground_window_title());
-    const auto after_title = Clock::now();
+    std::vector<std::string> titles;
+    auto longest = Clock::duration::zero();
+    for (int poll = 0; poll < 10; ++poll) {
+        const auto start = Clock::now();
+        titles.push_back(qm::active_window_text(control_->foreground_window_title()));
+        longest = std::max(longest, Clock::now() - start);
+    }
+    const auto before_snap = Clock::now();
     snap("left-half");
-    const auto after_snap = Clock::now();
+    const auto snap_took = Clock::now() - before_snap;
     ASSERT_EQ(kill(compositor, SIGCONT), 0);
 
-    EXPECT_EQ(title, qm::no_active_window);
-    EXPECT_LT(after_title - start, std::chrono::seconds(5));
-    EXPECT_LT(after_snap - after_title, std::chrono::seconds(5));
+    for (const auto& title : titles) EXPECT_EQ(title, title_);
+    EXPECT_LT(longest, std::chrono::milliseconds(50));
+    EXPECT_LT(snap_took, std::chrono::seconds(3));
+    snap("right-half");
+    EXPECT_TRUE(frame_becomes([](const Seen& seen) {
+        return qm::snap_layout(qm::SnapAction::right_half, seen.area, gap).rect;
+    }));
+    EXPECT_TRUE(reads_within_a_poll(*control_, title_));
+}
+
+// One rule for windows that cannot simply take the region: a fullscreen
+// window leaves fullscreen and fills it; a fixed-size window keeps its size
+// at the region's top-left; one with a maximum size grows there, but not to
+// the region's size.
+TEST_P(CompositorWindowControlTest, SpecialWindowsKeepTheRuleForTheirShape) {
+    for (const Shape shape : {Shape::fullscreen, Shape::fixed, Shape::max_size}) {
+        SCOPED_TRACE(shape_name(shape));
+        const std::string title = new_title() + " " + shape_name(shape);
+        ClientWindow window(GetParam(), title, shape);
+        ASSERT_TRUE(focus_and_wait(title));
+        std::optional<Seen> before;
+        ASSERT_TRUE(wait_until(
+            [&] {
+                before = inspector().active();
+                return before && before->title == title && before->frame.width > 0;
+            },
+            std::chrono::seconds(10)));
+        snap("left-half");
+        if (shape != Shape::max_size) {
+            EXPECT_TRUE(frame_becomes([&](const Seen& seen) {
+                qm::SnapRect want = qm::snap_layout(qm::SnapAction::left_half, seen.area, gap).rect;
+                if (shape == Shape::fixed) {
+                    want.width = before->frame.width;
+                    want.height = before->frame.height;
+                }
+                return want;
+            }));
+        } else {
+            // How a maximum on the content turns into one on the frame is
+            // the toolkit's (GTK 3 on Wayland counts it in its own way): the
+            // frame goes to the region's top-left, grows, and stays short of
+            // the region, which is larger than the maximum.
+            std::optional<Seen> seen;
+            qm::SnapRect region;
+            EXPECT_TRUE(wait_until(
+                [&] {
+                    seen = inspector().active();
+                    if (!seen) return false;
+                    region = qm::snap_layout(qm::SnapAction::left_half, seen->area, gap).rect;
+                    const qm::SnapRect& f = seen->frame;
+                    return f.x == region.x && f.y == region.y && f.width > before->frame.width &&
+                           f.width < region.width && f.height < region.height &&
+                           f.height >= before->frame.height;
+                },
+                std::chrono::seconds(10)))
+                << "region " << text(region) << ", the compositor has "
+                << (seen ? text(seen->frame) : "no active window");
+        }
+        window.close();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// What other programs on the bus can do.
+
+// The extension answers Quiltmark's connection only: a second process gets
+// AccessDenied for every method, reads nothing and moves nothing.
+TEST_P(CompositorWindowControlTest, ExtensionRefusesEveryOtherCaller) {
+    if (!on_gnome()) GTEST_SKIP() << "GNOME Shell only";
+    settle();
+    const auto before = inspector().active();
+    ASSERT_TRUE(before);
+    for (const auto& [method, args] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {"FocusedWindow", {}},
+             {"PlaceFocusedWindow", {"0", "0", "100", "100"}},
+             {"MaximizeFocusedWindow", {}}}) {
+        SCOPED_TRACE(method);
+        const Outcome outcome = gdbus_to_extension(method, args);
+        EXPECT_NE(outcome.status, 0);
+        EXPECT_NE(outcome.output.find("AccessDenied"), std::string::npos) << outcome.output;
+        EXPECT_EQ(outcome.output.find(title_), std::string::npos) << outcome.output;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto after = inspector().active();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->frame, before->frame);
+}
+
+// Quiltmark's own connection may ask only for rectangles on the monitors,
+// at least 1x1. Checked from a connection of the test's own that holds
+// Quiltmark's name (the window control, which held it, is gone first).
+TEST_P(CompositorWindowControlTest, ExtensionRefusesRectanglesOffTheMonitors) {
+    if (!on_gnome()) GTEST_SKIP() << "GNOME Shell only";
+    control_.reset();
+    GDBusConnection* own = g_dbus_connection_new_for_address_sync(
+        g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr);
+    ASSERT_NE(own, nullptr);
+    GVariant* got = g_dbus_connection_call_sync(
+        own, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+        g_variant_new("(su)", "org.quiltmark.Quiltmark", 4u /* do not queue */),
+        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    ASSERT_NE(got, nullptr);
+    g_variant_unref(got);
+    const auto place = [&](std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
+        GError* error = nullptr;
+        GVariant* reply = g_dbus_connection_call_sync(
+            own, "org.quiltmark.Shell", "/org/quiltmark/Shell", "org.quiltmark.Shell",
+            "PlaceFocusedWindow", g_variant_new("(iiii)", x, y, w, h), nullptr,
+            G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+        const bool done = reply != nullptr;
+        if (reply != nullptr) g_variant_unref(reply);
+        g_clear_error(&error);
+        return done;
+    };
+    const auto before = inspector().active();
+    ASSERT_TRUE(before);
+    constexpr std::int32_t big = 2147483647;
+    struct Case {
+        std::int32_t x, y, w, h;
+    };
+    for (const Case c : std::vector<Case>{{big, big, 100, 100},
+                                          {0, 0, big, big},
+                                          {0, 0, 100000, 100000},
+                                          {-200, 40, 300, 300},
+                                          {1000, 40, 300, 300},  // past the right edge
+                                          {0, 40, 0, 100},
+                                          {0, 40, 100, -5}}) {
+        SCOPED_TRACE(text({c.x, c.y, c.w, c.h}));
+        EXPECT_FALSE(place(c.x, c.y, c.w, c.h));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto after = inspector().active();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->frame, before->frame);
+
+    // The one allowed at the edge: a 1x1 rectangle in the monitor's corner
+    // (the window then takes its smallest size there).
+    EXPECT_TRUE(place(1279, 1023, 1, 1));
+    EXPECT_TRUE(place(before->area.left, before->area.top, 500, 400));
+    g_object_unref(own);
+}
+
+// Reports that other programs send to our KWin report object, under our
+// connection's unique name, are dropped: only KWin's connection, with the
+// token of the script it runs for us, is heard.
+TEST_P(CompositorWindowControlTest, SpoofedKwinReportsAreDropped) {
+    if (on_gnome()) GTEST_SKIP() << "KWin only";
+    settle();
+    const std::string ours = name_owner("org.quiltmark.Quiltmark");
+    ASSERT_FALSE(ours.empty());
+    for (const char* report : {"1 Spoofed", "0 ", "deadbeef 1 Spoofed", "0 0 1 1 Spoofed"}) {
+        // Our connection answers calls as commands run: the polls below
+        // answer this one.
+        Outcome outcome;
+        std::atomic<bool> done{false};
+        std::thread spoofer([&] {
+            outcome = run({"dbus-send", "--session", "--print-reply", "--dest=" + ours,
+                           "/org/quiltmark/KWinReport", "org.quiltmark.KWinReport.Report",
+                           std::string("string:") + report});
+            done = true;
+        });
+        while (!done) {
+            EXPECT_EQ(qm::active_window_text(control_->foreground_window_title()), title_)
+                << report;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        spoofer.join();
+        EXPECT_EQ(outcome.status, 0) << outcome.output;  // answered, and ignored
+        EXPECT_EQ(qm::active_window_text(control_->foreground_window_title()), title_) << report;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The session changing under a running window control.
+
+// Our extension disabled: XWayland windows are read through X11 at once;
+// enabled again: native windows within a few polls.
+TEST_P(CompositorWindowControlTest, ExtensionDisabledFallsBackAndEnabledComesBack) {
+    if (!on_gnome()) GTEST_SKIP() << "GNOME Shell only";
+    settle();
+    const auto extension = [](const char* method) {
+        return run({"gdbus", "call", "--session", "--dest", "org.gnome.Shell", "--object-path",
+                    "/org/gnome/Shell", "--method",
+                    std::string("org.gnome.Shell.Extensions.") + method,
+                    "quiltmark-gnome43@quiltmark.app"});
+    };
+    ASSERT_EQ(extension("DisableExtension").status, 0);
+    ASSERT_TRUE(wait_until([] { return name_owner("org.quiltmark.Shell").empty(); },
+                           std::chrono::seconds(10)));
+    const std::string read = qm::active_window_text(control_->foreground_window_title());
+    if (GetParam() == Kind::xwayland) {
+        EXPECT_EQ(read, title_);
+    } else {
+        EXPECT_NE(read, title_);
+    }
+    ASSERT_EQ(extension("EnableExtension").status, 0);
     EXPECT_TRUE(wait_until(
         [&] { return qm::active_window_text(control_->foreground_window_title()) == title_; },
-        std::chrono::seconds(10)));
+        std::chrono::seconds(5)));
+    snap("right-half");
+    EXPECT_TRUE(frame_becomes([](const Seen& seen) {
+        return qm::snap_layout(qm::SnapAction::right_half, seen.area, gap).rect;
+    }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, CompositorWindowControlTest,
@@ -378,7 +867,13 @@ int main(int argc, char** argv) {
     gchar* self = g_file_read_link("/proc/self/exe", nullptr);
     self_path = self != nullptr ? self : argv[0];
     g_free(self);
-    if (argc == 3 && std::string(argv[1]) == "--window") return run_window(argv[2]);
+    // --window TITLE [SHAPE]: the client window (quiltmark-bar starts it too).
+    if ((argc == 3 || argc == 4) && std::string(argv[1]) == "--window") {
+        return run_window(argv[2], argc == 4 ? argv[3] : "plain");
+    }
+    // The X11 fallback needs GDK on XWayland, as the product has it.
+    gdk_set_allowed_backends("x11");
+    gtk_init(nullptr, nullptr);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

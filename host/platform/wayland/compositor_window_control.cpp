@@ -13,6 +13,9 @@
 //    compositors reject or clamp such sizes in their own ways, so it is
 //    dropped here, like a refused SetWindowPos.
 //  - Unrecognised actions touch nothing, not even the read.
+//  - The title read answers from the backend's model when it can; a read
+//    that has to ask and gets no answer in time repeats the last answer.
+//    A model answer counts as an answer.
 #include "compositor_window_control.h"
 
 #include <utility>
@@ -24,26 +27,28 @@ namespace {
 
 class CompositorDesktop final : public Desktop {
   public:
-    explicit CompositorDesktop(Compositor& compositor) : compositor_(compositor) {}
+    CompositorDesktop(Compositor& compositor, Deadline deadline)
+        : compositor_(compositor), deadline_(deadline) {}
 
     // Always one to take: a window that is not there shows in the read.
     bool take_foreground_window() override { return true; }
 
-    void maximize() override { compositor_.maximize_focused(); }
+    void maximize() override { compositor_.maximize_focused(deadline_); }
 
     std::optional<WorkArea> work_area() override {
-        const std::optional<FocusedWindow> window = compositor_.focused_window();
-        if (!window) return std::nullopt;
-        return window->area;
+        const FocusRead read = compositor_.focused_window(deadline_);
+        if (!read.window) return std::nullopt;
+        return read.window->area;
     }
 
     void place(const SnapRect& frame) override {
         if (frame.width <= 0 || frame.height <= 0) return;
-        compositor_.place_focused(frame);
+        compositor_.place_focused(frame, deadline_);
     }
 
   private:
     Compositor& compositor_;
+    Deadline deadline_;
 };
 
 }  // namespace
@@ -52,16 +57,27 @@ CompositorWindowControl::CompositorWindowControl(std::unique_ptr<Compositor> com
     : compositor_(std::move(compositor)) {}
 
 std::optional<WindowTitle> CompositorWindowControl::foreground_window_title() {
-    std::optional<FocusedWindow> window = compositor_->focused_window();
-    if (!window) return std::nullopt;
-    return WindowTitle(std::move(window->title));
+    if (std::optional<KnownFocus> known = compositor_->known_focus()) {
+        last_title_ = known->title;
+        answered_once_ = true;
+    } else {
+        FocusRead read = compositor_->focused_window(
+            Clock::now() + (answered_once_ ? read_budget : first_read_budget));
+        if (read.answered) {
+            answered_once_ = true;
+            last_title_.reset();
+            if (read.window) last_title_ = std::move(read.window->title);
+        }
+    }
+    if (!last_title_) return std::nullopt;
+    return WindowTitle(*last_title_);
 }
 
 void CompositorWindowControl::snap_foreground_window(SnapAction action, std::int32_t gap) {
     // A read is a script run or a bus round trip; for an action that places
     // nothing it is skipped.
     if (action == SnapAction::unrecognized) return;
-    CompositorDesktop desktop(*compositor_);
+    CompositorDesktop desktop(*compositor_, Clock::now() + snap_budget);
     run_snap_steps(desktop, action, gap);
 }
 

@@ -2,7 +2,12 @@
 // moves windows: one window control for every compositor, over the few
 // requests each compositor backend answers (Compositor). The backends are
 // kwin_compositor.h (Plasma) and gnome_compositor.h (GNOME Shell with our
-// extension); start with CompositorWindowControl's two calls in the .cpp.
+// extension); session_window_control.h picks one as the session changes.
+// Start with CompositorWindowControl's two calls in the .cpp.
+//
+// The title read is answered from the backend's active-window model while
+// the compositor's own notifications keep it current, without a request;
+// otherwise the compositor is asked, for a short time at most.
 //
 // No OS header here, so the steps are tested without a compositor.
 #pragma once
@@ -11,12 +16,22 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 
+#include "deadline.h"
 #include "snap_layout.h"
 #include "window_control.h"
 
 namespace qm::wayland {
+
+// How long a command may wait for its compositor. A title read that has to
+// ask gets a short time, so that a compositor that does not answer (stopped,
+// hung) costs the main loop little at each poll, and the last answer stands
+// meanwhile; the very first read, with no answer to fall back on, and a
+// snap, which takes a script run or two on a compositor that may be busy
+// drawing, get up to a second.
+inline constexpr std::chrono::milliseconds read_budget{40};
+inline constexpr std::chrono::milliseconds first_read_budget{1000};
+inline constexpr std::chrono::milliseconds snap_budget{1000};
 
 // The compositor's focused window, as one read gives it.
 struct FocusedWindow {
@@ -24,18 +39,34 @@ struct FocusedWindow {
     WorkArea area;      // work area of the window's monitor
 };
 
+// A read's outcome: the compositor answered in time (with a window, or
+// with none focused), or it did not.
+struct FocusRead {
+    bool answered = false;
+    std::optional<FocusedWindow> window;
+};
+
+// What a backend's active-window model holds while it can be trusted: the
+// focused window's title, or nullopt when none is focused.
+struct KnownFocus {
+    std::optional<std::string> title;
+};
+
 // What a backend asks its compositor. Each request is about the window
-// focused at the time it is made (no handle is kept across requests). A
-// compositor that does not answer in time, or a window that vanishes, ends
-// the request quietly: focused_window() then answers nullopt.
+// focused at the time it is made (no handle is kept across requests), and
+// ends at `deadline` at the latest, quietly.
 class Compositor {
   public:
     virtual ~Compositor() = default;
-    virtual std::optional<FocusedWindow> focused_window() = 0;
-    virtual void maximize_focused() = 0;
-    // Puts the frame (decorations included) at `frame`; a maximized window
-    // is unmaximized first, as the compositor would not move it otherwise.
-    virtual void place_focused(const SnapRect& frame) = 0;
+    // The model, when the compositor's notifications keep it current; else
+    // nullopt, and the caller asks. Makes no request.
+    virtual std::optional<KnownFocus> known_focus() = 0;
+    virtual FocusRead focused_window(Deadline deadline) = 0;
+    virtual void maximize_focused(Deadline deadline) = 0;
+    // Puts the frame (decorations included) at `frame`; a maximized or
+    // fullscreen window leaves that state first, as the compositor would
+    // not move it otherwise.
+    virtual void place_focused(const SnapRect& frame, Deadline deadline) = 0;
 };
 
 class CompositorWindowControl final : public WindowControl {
@@ -47,6 +78,10 @@ class CompositorWindowControl final : public WindowControl {
 
   private:
     std::unique_ptr<Compositor> compositor_;
+    // What the last read that was answered said: the answer again while the
+    // compositor does not answer in time.
+    std::optional<std::string> last_title_;
+    bool answered_once_ = false;
 };
 
 }  // namespace qm::wayland

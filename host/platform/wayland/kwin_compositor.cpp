@@ -2,10 +2,15 @@
 //   write the script to a private file (mode 0600, in the user's runtime
 //   directory) -> loadScript(path, name) -> start() -> wait for its report
 //   -> unloadScript(name) -> delete the file.
-// The report is the script's callDBus to our own connection; it arrives in
-// context_, which only wait_for_report() iterates, so no other event of the
-// program runs in the middle of a command. A report that comes late (after
-// its run timed out) carries an old token and is dropped.
+// Every wait ends at the command's deadline. Calls left unanswered by then
+// stay queued at KWin (a stopped KWin runs them when it wakes): the script's
+// file is gone by then, so the load fails there, and the unload that
+// follows it cleans up. A report that comes late carries an old token and
+// is dropped.
+//
+// The model script is loaded the same way, but without waiting: its steps
+// run as their answers come in, on the link's context, and its file is
+// deleted once KWin has started it (KWin reads the file as it starts it).
 #include "kwin_compositor.h"
 
 #include <fcntl.h>
@@ -18,9 +23,13 @@
 namespace qm::wayland {
 namespace {
 
-constexpr const char* kwin_name = "org.kde.KWin";
 constexpr const char* scripting_path = "/Scripting";
 constexpr const char* scripting_interface = "org.kde.kwin.Scripting";
+// A model script that has not reported this long after it was loaded is
+// taken to have failed.
+constexpr auto model_report_limit = std::chrono::seconds(5);
+// At the end, the unload of the model script gets this long to go out.
+constexpr auto unload_limit = std::chrono::milliseconds(200);
 
 constexpr const char* report_xml =
     "<node><interface name='org.quiltmark.KWinReport'>"
@@ -77,81 +86,131 @@ std::string new_token(std::uint64_t run) {
 
 }  // namespace
 
-std::unique_ptr<KwinCompositor> KwinCompositor::connect() {
-    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    if (address == nullptr) return nullptr;
-    GMainContext* context = g_main_context_new();
-    // The connection dispatches incoming calls to the thread-default
-    // context at the time it is made: ours.
-    g_main_context_push_thread_default(context);
-    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-        address,
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, nullptr);
-    g_main_context_pop_thread_default(context);
-    g_free(address);
-    if (bus == nullptr) {
-        g_main_context_unref(context);
-        return nullptr;
-    }
-    std::unique_ptr<KwinCompositor> kwin(new KwinCompositor(context, BusPtr(bus)));
-    if (kwin->registration_ == 0) return nullptr;
-    return kwin;
-}
+// The model script's load in flight. Its callbacks may run after the
+// backend is gone (on a later drain): `kwin` is null then.
+struct KwinCompositor::ModelLoad {
+    KwinCompositor* kwin;
+    std::unique_ptr<ScriptFile> file;
+};
 
-KwinCompositor::KwinCompositor(GMainContext* context, BusPtr bus)
-    : context_(context), bus_(std::move(bus)) {
+KwinCompositor::KwinCompositor(SessionLink& link, std::string owner)
+    : link_(link), owner_(std::move(owner)) {
     static const GDBusInterfaceVTable vtable = {&KwinCompositor::on_report, nullptr, nullptr, {}};
-    g_main_context_push_thread_default(context_);
-    registration_ = g_dbus_connection_register_object(
-        bus_.get(), kwin_report_path, report_interface(), &vtable, this, nullptr, nullptr);
-    g_main_context_pop_thread_default(context_);
+    registration_ = link_.in_context([&] {
+        return g_dbus_connection_register_object(link_.bus(), kwin_report_path, report_interface(),
+                                                 &vtable, this, nullptr, nullptr);
+    });
+    if (registration_ == 0) {
+        model_failed("our report object could not be registered");
+        return;
+    }
+    load_model();
 }
 
 KwinCompositor::~KwinCompositor() {
-    if (registration_ != 0) g_dbus_connection_unregister_object(bus_.get(), registration_);
-    g_dbus_connection_close_sync(bus_.get(), nullptr, nullptr);
-    bus_.reset();
-    // Anything still queued for the connection is dropped with the context.
-    while (g_main_context_iteration(context_, FALSE)) {
+    if (loading_) loading_->kwin = nullptr;
+    if (!model_name_.empty()) {
+        link_.call(owner_.c_str(), scripting_path, scripting_interface, "unloadScript",
+                   g_variant_new("(s)", model_name_.c_str()), "(b)", Clock::now() + unload_limit);
     }
-    g_main_context_unref(context_);
+    if (registration_ != 0) g_dbus_connection_unregister_object(link_.bus(), registration_);
 }
 
-void KwinCompositor::on_report(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+void KwinCompositor::model_failed(const char* why) {
+    if (model_failed_) return;
+    model_failed_ = true;
+    model_.reset();
+    model_token_.clear();
+    std::fprintf(stderr, "quiltmark: KWin's window script %s; asking KWin at every poll instead\n",
+                 why);
+}
+
+void KwinCompositor::call_scripting(const char* method, GVariant* args) {
+    g_dbus_connection_call(link_.bus(), owner_.c_str(), scripting_path, scripting_interface, method,
+                           args, nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr,
+                           nullptr);
+}
+
+void KwinCompositor::load_model() {
+    const std::string unique = link_.unique_name();
+    if (!is_unique_bus_name(unique)) {
+        model_failed("has no name of ours to report to");
+        return;
+    }
+    model_token_ = new_token(++runs_);
+    model_name_ = "quiltmark-model-" + model_token_;
+    model_due_ = Clock::now() + model_report_limit;
+    loading_ = std::make_shared<ModelLoad>(
+        ModelLoad{this, std::make_unique<ScriptFile>(kwin_model_script({unique, model_token_}))});
+    if (loading_->file->path().empty()) {
+        model_failed("could not be written");
+        return;
+    }
+    link_.in_context([&] {
+        g_dbus_connection_call(
+            link_.bus(), owner_.c_str(), scripting_path, scripting_interface, "loadScript",
+            g_variant_new("(ss)", loading_->file->path().c_str(), model_name_.c_str()),
+            G_VARIANT_TYPE("(i)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr,
+            &KwinCompositor::on_model_loaded, new std::shared_ptr<ModelLoad>(loading_));
+    });
+}
+
+void KwinCompositor::on_model_loaded(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<std::shared_ptr<ModelLoad>> load(
+        static_cast<std::shared_ptr<ModelLoad>*>(data));
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+    gint32 id = -1;
+    if (reply != nullptr) {
+        g_variant_get(reply, "(i)", &id);
+        g_variant_unref(reply);
+    }
+    KwinCompositor* kwin = (*load)->kwin;
+    if (kwin == nullptr) return;
+    if (id < 0) {
+        kwin->model_failed("could not be loaded");
+        return;
+    }
+    // Loaded: start it, and let its file go once KWin has read it.
+    kwin->link_.in_context([&] {
+        g_dbus_connection_call(
+            kwin->link_.bus(), kwin->owner_.c_str(), scripting_path, scripting_interface, "start",
+            nullptr, nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr,
+            &KwinCompositor::on_model_started, new std::shared_ptr<ModelLoad>(*load));
+    });
+}
+
+void KwinCompositor::on_model_started(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<std::shared_ptr<ModelLoad>> load(
+        static_cast<std::shared_ptr<ModelLoad>*>(data));
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+    if (reply != nullptr) g_variant_unref(reply);
+    (*load)->file.reset();
+    if ((*load)->kwin != nullptr) (*load)->kwin->loading_.reset();
+}
+
+void KwinCompositor::on_report(GDBusConnection*, const gchar* sender, const gchar*, const gchar*,
                                const gchar*, GVariant* args, GDBusMethodInvocation* invocation,
                                gpointer self) {
     auto* kwin = static_cast<KwinCompositor*>(self);
     const gchar* text = nullptr;
     g_variant_get(args, "(&s)", &text);
-    if (!kwin->token_.empty() && !kwin->report_) {
-        kwin->report_ = report_body(text, kwin->token_);
+    if (report_is_from(sender != nullptr ? sender : "", kwin->owner_)) {
+        if (!kwin->token_.empty() && !kwin->report_) {
+            kwin->report_ = report_body(text, kwin->token_);
+        }
+        if (!kwin->model_token_.empty()) {
+            if (const auto body = report_body(text, kwin->model_token_)) {
+                if (auto focus = parse_model_report(*body)) kwin->model_ = std::move(*focus);
+            }
+        }
     }
     g_dbus_method_invocation_return_value(invocation, nullptr);
 }
 
-bool KwinCompositor::wait_for_report() {
-    bool timed_out = false;
-    GSource* timer = g_timeout_source_new(bus_timeout_ms);
-    g_source_set_callback(
-        timer,
-        [](gpointer flag) {
-            *static_cast<bool*>(flag) = true;
-            return G_SOURCE_REMOVE;
-        },
-        &timed_out, nullptr);
-    g_source_attach(timer, context_);
-    while (!report_ && !timed_out) g_main_context_iteration(context_, TRUE);
-    g_source_destroy(timer);
-    g_source_unref(timer);
-    return report_.has_value();
-}
-
 std::optional<std::string> KwinCompositor::run_script(
-    const std::function<std::string(const ReportAddress&)>& make) {
-    const gchar* unique = g_dbus_connection_get_unique_name(bus_.get());
-    if (unique == nullptr || !is_unique_bus_name(unique)) return std::nullopt;
+    const std::function<std::string(const ReportAddress&)>& make, Deadline deadline) {
+    const std::string unique = link_.unique_name();
+    if (!is_unique_bus_name(unique)) return std::nullopt;
     token_ = new_token(++runs_);
     report_.reset();
 
@@ -159,32 +218,39 @@ std::optional<std::string> KwinCompositor::run_script(
     if (file.path().empty()) return std::nullopt;
     const std::string name = "quiltmark-" + token_;
     const VariantPtr loaded =
-        call(bus_.get(), kwin_name, scripting_path, scripting_interface, "loadScript",
-             g_variant_new("(ss)", file.path().c_str(), name.c_str()), "(i)");
+        link_.call(owner_.c_str(), scripting_path, scripting_interface, "loadScript",
+                   g_variant_new("(ss)", file.path().c_str(), name.c_str()), "(i)", deadline);
     gint32 id = -1;
     if (loaded) g_variant_get(loaded.get(), "(i)", &id);
-    if (id >= 0 &&
-        call(bus_.get(), kwin_name, scripting_path, scripting_interface, "start", nullptr, "()")) {
-        wait_for_report();
+    if (id >= 0 && link_.call(owner_.c_str(), scripting_path, scripting_interface, "start", nullptr,
+                              "()", deadline)) {
+        link_.wait_until([&] { return report_.has_value(); }, deadline);
     }
-    call(bus_.get(), kwin_name, scripting_path, scripting_interface, "unloadScript",
-         g_variant_new("(s)", name.c_str()), "(b)");
+    // Unloaded whether or not the load was answered: a late load is undone.
+    link_.in_context([&] { call_scripting("unloadScript", g_variant_new("(s)", name.c_str())); });
     token_.clear();
     return std::exchange(report_, std::nullopt);
 }
 
-std::optional<FocusedWindow> KwinCompositor::focused_window() {
-    const std::optional<std::string> body = run_script(kwin_read_script);
-    if (!body) return std::nullopt;
-    return parse_read_report(*body);
+std::optional<KnownFocus> KwinCompositor::known_focus() {
+    if (!model_ && !model_failed_ && Clock::now() > model_due_) {
+        model_failed("did not report");
+    }
+    return model_;
 }
 
-void KwinCompositor::maximize_focused() {
-    run_script(kwin_maximize_script);
+FocusRead KwinCompositor::focused_window(Deadline deadline) {
+    const std::optional<std::string> body = run_script(kwin_read_script, deadline);
+    if (!body) return {};
+    return {true, parse_read_report(*body)};
 }
 
-void KwinCompositor::place_focused(const SnapRect& frame) {
-    run_script([&](const ReportAddress& to) { return kwin_place_script(to, frame); });
+void KwinCompositor::maximize_focused(Deadline deadline) {
+    run_script(kwin_maximize_script, deadline);
+}
+
+void KwinCompositor::place_focused(const SnapRect& frame, Deadline deadline) {
+    run_script([&](const ReportAddress& to) { return kwin_place_script(to, frame); }, deadline);
 }
 
 }  // namespace qm::wayland

@@ -84,14 +84,67 @@ std::string kwin_maximize_script(const ReportAddress& to) {
 }
 
 std::string kwin_place_script(const ReportAddress& to, const SnapRect& frame) {
+    // A window that cannot take the size keeps what its hints allow (they
+    // are the client's size: the frame adds the decorations) and goes to
+    // the rectangle's top-left; it is never stretched past its maximum.
     return script(to,
                   "    if (w) {\n"
+                  "        if (w.fullScreen) w.fullScreen = false;\n"
                   "        w.setMaximize(false, false);\n"
-                  "        w.frameGeometry = {x: " +
+                  "        var f = w.frameGeometry, c = w.clientGeometry;\n"
+                  "        var dw = c ? f.width - c.width : 0, dh = c ? f.height - c.height : 0;\n"
+                  "        var width = " +
+                      number(frame.width) + ", height = " + number(frame.height) +
+                      ";\n"
+                      "        if (w.maxSize && w.maxSize.width > 0) width = Math.min(width, "
+                      "w.maxSize.width + dw);\n"
+                      "        if (w.maxSize && w.maxSize.height > 0) height = Math.min(height, "
+                      "w.maxSize.height + dh);\n"
+                      "        if (w.minSize) width = Math.max(width, w.minSize.width + dw);\n"
+                      "        if (w.minSize) height = Math.max(height, w.minSize.height + dh);\n"
+                      "        w.frameGeometry = {x: " +
                       number(frame.x) + ", y: " + number(frame.y) +
-                      ", width: " + number(frame.width) + ", height: " + number(frame.height) +
-                      "};\n"
+                      ", width: Math.round(width), height: Math.round(height)};\n"
                       "    }\n");
+}
+
+std::string kwin_model_script(const ReportAddress& to) {
+    // Plasma 5.27 names the signal clientActivated, Plasma 6 windowActivated.
+    // A caption is cut (never inside a pair) to what the page can show and
+    // a little more, so that a window with a title of megabytes costs the
+    // bus nothing at each change.
+    return "(function () {\n"
+           "var watched = null;\n"
+           "function active() {\n"
+           "    return workspace.activeWindow !== undefined ? workspace.activeWindow\n"
+           "                                                : workspace.activeClient;\n"
+           "}\n"
+           "function report() {\n"
+           "    var w = active(), out = \"0 \";\n"
+           "    if (w) {\n"
+           "        var t = String(w.caption);\n"
+           "        if (t.length > 1024) {\n"
+           "            t = t.slice(0, 1024);\n"
+           "            var last = t.charCodeAt(1023);\n"
+           "            if (last >= 0xD800 && last <= 0xDBFF) t = t.slice(0, 1023);\n"
+           "        }\n"
+           "        out = \"1 \" + t;\n"
+           "    }\n"
+           "    callDBus(\"" +
+           to.unique_name + "\", \"" + kwin_report_path + "\", \"" + kwin_report_interface +
+           "\", \"Report\", \"" + to.token +
+           " \" + out);\n"
+           "}\n"
+           "function follow() {\n"
+           "    try { if (watched) watched.captionChanged.disconnect(report); } catch (e) {}\n"
+           "    watched = active();\n"
+           "    if (watched) watched.captionChanged.connect(report);\n"
+           "    report();\n"
+           "}\n"
+           "if (workspace.windowActivated) workspace.windowActivated.connect(follow);\n"
+           "else workspace.clientActivated.connect(follow);\n"
+           "follow();\n"
+           "})();\n";
 }
 
 std::optional<std::string> report_body(std::string_view report, std::string_view token) {
@@ -100,6 +153,17 @@ std::optional<std::string> report_body(std::string_view report, std::string_view
         return std::nullopt;
     }
     return std::string(report.substr(token.size() + 1));
+}
+
+std::optional<KnownFocus> parse_model_report(std::string_view body) {
+    if (body.size() < 2 || body[1] != ' ') return std::nullopt;
+    if (body[0] == '0' && body.size() == 2) return KnownFocus{};
+    if (body[0] == '1') return KnownFocus{std::string(body.substr(2))};
+    return std::nullopt;
+}
+
+bool report_is_from(std::string_view sender, std::string_view kwin_owner) {
+    return !kwin_owner.empty() && sender == kwin_owner;
 }
 
 std::optional<FocusedWindow> parse_read_report(std::string_view body) {

@@ -37,13 +37,24 @@ bool is_unique_bus_name(std::string_view name);
 std::string kwin_read_script(const ReportAddress& to);
 // Maximizes the active window; reports "<token> " when done.
 std::string kwin_maximize_script(const ReportAddress& to);
-// Unmaximizes the active window and sets its frame; reports "<token> ".
+// Takes the active window out of fullscreen and maximized and sets its
+// frame, within its size hints; reports "<token> ".
 std::string kwin_place_script(const ReportAddress& to, const SnapRect& frame);
+
+// Loaded once and left running: reports "<token> 1 CAPTION" for the active
+// window, or "<token> 0 " when there is none, at start and whenever the
+// active window or its caption changes.
+std::string kwin_model_script(const ReportAddress& to);
 
 // The report's text after "<token> ", if it is this run's; else nullopt.
 std::optional<std::string> report_body(std::string_view report, std::string_view token);
 // A read script's report body as a window; nullopt when it named none or is
 // malformed (a caption may hold anything, the numbers must be 32-bit).
 std::optional<FocusedWindow> parse_read_report(std::string_view body);
+// A model script's report body; nullopt when malformed.
+std::optional<KnownFocus> parse_model_report(std::string_view body);
+// A report counts only when KWin itself sent it: its sender is the unique
+// name that owns org.kde.KWin (any other program on the bus may call us).
+bool report_is_from(std::string_view sender, std::string_view kwin_owner);
 
 }  // namespace qm::wayland

@@ -1,7 +1,8 @@
 // The compositor backends' shared steps with a scripted compositor, and the
 // KWin report and script text, without a compositor: what reaches the
-// compositor for each kind of action, titles passed on unchanged, and reports
-// that are late, malformed or out of range.
+// compositor for each kind of action, titles passed on unchanged, the title
+// read from the model or by asking, and reports that are late, malformed,
+// out of range or not KWin's.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -21,24 +22,37 @@ struct Requests {
     std::vector<SnapRect> placements;
 };
 
+// What the scripted compositor does: its window, whether it answers, and its
+// model (nullopt: not trusted).
+struct Script {
+    std::optional<FocusedWindow> window;
+    bool answers = true;
+    std::optional<KnownFocus> model;
+};
+
 class ScriptedCompositor final : public Compositor {
   public:
-    ScriptedCompositor(Requests& log, std::optional<FocusedWindow> window)
-        : log_(log), window_(std::move(window)) {}
-    std::optional<FocusedWindow> focused_window() override {
+    ScriptedCompositor(Requests& log, Script& script) : log_(log), script_(script) {}
+    std::optional<KnownFocus> known_focus() override { return script_.model; }
+    FocusRead focused_window(Deadline) override {
         ++log_.reads;
-        return window_;
+        if (!script_.answers) return {};
+        return {true, script_.window};
     }
-    void maximize_focused() override { ++log_.maximizes; }
-    void place_focused(const SnapRect& frame) override { log_.placements.push_back(frame); }
+    void maximize_focused(Deadline) override { ++log_.maximizes; }
+    void place_focused(const SnapRect& frame, Deadline) override {
+        log_.placements.push_back(frame);
+    }
 
   private:
     Requests& log_;
-    std::optional<FocusedWindow> window_;
+    Script& script_;
 };
 
 CompositorWindowControl control_with(Requests& log, std::optional<FocusedWindow> window) {
-    return CompositorWindowControl(std::make_unique<ScriptedCompositor>(log, std::move(window)));
+    static std::vector<std::unique_ptr<Script>> scripts;  // live as long as the test program
+    scripts.push_back(std::make_unique<Script>(Script{std::move(window), true, std::nullopt}));
+    return CompositorWindowControl(std::make_unique<ScriptedCompositor>(log, *scripts.back()));
 }
 
 const WorkArea below_top_bar{0, 32, 1280, 1024};
@@ -88,6 +102,37 @@ TEST(CompositorSteps, TitleIsPassedOnAsTheCompositorSaidIt) {
               WindowTitle(raw));
 }
 
+// A trusted model answers without a request; without one the compositor is
+// asked, and while it does not answer the last answer stands (a stopped
+// compositor does not blank the bar, nor does it show a window it never had).
+TEST(CompositorSteps, TitleComesFromTheModelOrFromAskingWithTheLastAnswerKept) {
+    Requests log;
+    Script script{FocusedWindow{"asked", below_top_bar}, true, std::nullopt};
+    CompositorWindowControl control(std::make_unique<ScriptedCompositor>(log, script));
+
+    EXPECT_EQ(control.foreground_window_title(), WindowTitle(std::string("asked")));
+    EXPECT_EQ(log.reads, 1);
+
+    script.answers = false;
+    EXPECT_EQ(control.foreground_window_title(), WindowTitle(std::string("asked")));
+    EXPECT_EQ(log.reads, 2);
+
+    script.model = KnownFocus{"known"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(control.foreground_window_title(), WindowTitle(std::string("known")));
+    }
+    script.model = KnownFocus{std::nullopt};
+    EXPECT_EQ(control.foreground_window_title(), std::nullopt);
+    EXPECT_EQ(log.reads, 2);  // none while the model was trusted
+
+    script.model.reset();
+    script.answers = true;
+    script.window.reset();
+    EXPECT_EQ(control.foreground_window_title(), std::nullopt);
+    script.answers = false;  // "no window" was an answer too, and stands
+    EXPECT_EQ(control.foreground_window_title(), std::nullopt);
+}
+
 TEST(KwinReport, OnlyThisRunsWellFormedReportIsAWindow) {
     EXPECT_EQ(report_body("abc12 0 0 1 1 t", "abc12"), "0 0 1 1 t");
     EXPECT_EQ(report_body("abc1 0 0 1 1 t", "abc12"), std::nullopt);    // an earlier run's
@@ -118,6 +163,34 @@ TEST(KwinReport, OnlyThisRunsWellFormedReportIsAWindow) {
         EXPECT_EQ(window->area, *c.area);
         EXPECT_EQ(window->title, c.title);
     }
+}
+
+TEST(KwinReport, ModelReportsAreAWindowOrNoneAndCountOnlyFromKwin) {
+    struct Case {
+        const char* body;
+        std::optional<KnownFocus> focus;
+    };
+    const std::vector<Case> cases = {
+        {"1 Editor \xE2\x80\x94 notes", KnownFocus{"Editor \xE2\x80\x94 notes"}},
+        {"1 ", KnownFocus{""}},  // a window without a caption
+        {"0 ", KnownFocus{}},
+        {"0 x", std::nullopt},
+        {"1", std::nullopt},
+        {"", std::nullopt},
+        {"2 t", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        const auto focus = parse_model_report(c.body);
+        ASSERT_EQ(focus.has_value(), c.focus.has_value());
+        if (focus) {
+            EXPECT_EQ(focus->title, c.focus->title);
+        }
+    }
+    EXPECT_TRUE(report_is_from(":1.7", ":1.7"));
+    EXPECT_FALSE(report_is_from(":1.8", ":1.7"));  // another program on the bus
+    EXPECT_FALSE(report_is_from("", ""));          // KWin not (or no longer) there
+    EXPECT_FALSE(report_is_from(":1.7", ""));
 }
 
 TEST(KwinScript, OnlyAUniqueBusNameMayBeWrittenIntoAScript) {
