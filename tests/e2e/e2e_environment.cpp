@@ -76,7 +76,7 @@ void go_on_polling() {
 // the frame to match, then check once.
 void await_placement(int tries) {
     const auto target = qm::snap_layout("left-half", observer().work_area(), qm::snap_gap);
-    const auto frame = observer().outer_rect(quiltmark_xid());
+    const auto frame = observer().visible_rect(quiltmark_xid());
     const bool ok = frame && *frame == target.rect;
     if (!ok && tries < 60) {
         later(50, [tries] { await_placement(tries + 1); });

@@ -405,7 +405,7 @@ TEST_F(X11WindowControlTest, ActiveWindowPropertyOfAnyKindIsAbsorbed) {
     const Window bystander = make_window("Bystander");
     activate(bystander);
     await_window_manager();
-    const auto bystander_at = desktop_->outer_rect(bystander);
+    const auto bystander_at = desktop_->visible_rect(bystander);
 
     const std::string none(no_active_window);
     const std::vector<ActiveWindowCase> cases = {
@@ -466,7 +466,7 @@ TEST_F(X11WindowControlTest, ActiveWindowPropertyOfAnyKindIsAbsorbed) {
         pump_gdk();
     }
     await_window_manager();
-    EXPECT_EQ(desktop_->outer_rect(bystander), bystander_at) << "a bystander was moved";
+    EXPECT_EQ(desktop_->visible_rect(bystander), bystander_at) << "a bystander was moved";
     EXPECT_FALSE(desktop_->maximized(bystander));
     XWindowAttributes popup{};
     ASSERT_NE(XGetWindowAttributes(x, unmanaged, &popup), 0);
@@ -602,7 +602,7 @@ TEST_F(X11WindowControlTest, MonitorsSwitchedOffAndOnDuringSnaps) {
     control_->snap_foreground_window(SnapAction::left_half, gap);
     EXPECT_TRUE(wait_until(
         [&] {
-            const auto frame = desktop_->outer_rect(window);
+            const auto frame = desktop_->visible_rect(window);
             for (const WorkArea& monitor : desktop_->monitors()) {
                 const WorkArea area = intersection(monitor, desktop_->work_area());
                 if (frame == snap_layout(SnapAction::left_half, area, gap).rect) return true;
@@ -610,7 +610,7 @@ TEST_F(X11WindowControlTest, MonitorsSwitchedOffAndOnDuringSnaps) {
             return false;
         },
         pump_gdk))
-        << "frame at " << describe(desktop_->outer_rect(window));
+        << "frame at " << describe(desktop_->visible_rect(window));
 }
 
 }  // namespace
