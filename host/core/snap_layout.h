@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "rect.h"
 #include "snap_action.h"
 
 namespace qm {
@@ -23,14 +24,8 @@ struct WorkArea {
     friend bool operator==(const WorkArea&, const WorkArea&) = default;
 };
 
-// Where a window goes: its outer rectangle, never clamped.
-struct SnapRect {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    friend bool operator==(const SnapRect&, const SnapRect&) = default;
-};
+// Where a window goes: its frame's rectangle, never clamped.
+using SnapRect = Rect;
 
 enum class SnapKind : std::uint8_t { Unrecognized, Maximize, Place };
 

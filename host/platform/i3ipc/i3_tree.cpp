@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "rect.h"
 #include "window_title.h"
 #include "wrap_int32.h"
 
@@ -122,8 +123,7 @@ std::optional<FocusedContainer> describe(const Json& node, const Json& workspace
     FocusedContainer con;
     con.id = *id;
     con.title = std::string(string_member(node, "name"));
-    con.area = {area->x, area->y, wrapping_add(area->x, area->width),
-                wrapping_add(area->y, area->height)};
+    con.area = {area->x, area->y, right_of(*area), bottom_of(*area)};
     con.frame = *frame;
     con.floating = is_floating(node);
     const auto fullscreen = int32_member(node, "fullscreen_mode");
