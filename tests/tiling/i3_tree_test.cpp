@@ -2,7 +2,8 @@
 // down from real i3 4.22 and sway 1.7 replies to the fields that matter),
 // what a version reply says, and how many results of a command list
 // succeeded. Hostile replies read as nothing, never as a wrong window. The
-// command texts themselves are checked by the compositors in tiling_test.
+// command texts themselves are checked by the compositors
+// (tiling_window_control_test).
 #include "i3_tree.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,8 @@
 // The i3 IPC window control over a scripted channel: which requests a snap
 // makes and what follows a reply. A real i3 or sway never refuses part of a
 // snap's commands or stops answering on cue, so those paths are scripted
-// here; tiling_test runs the same control against the real compositors.
+// here; tiling_window_control_test runs the same control against the real
+// compositors.
 #include "i3_window_control.h"
 
 #include <gtest/gtest.h>
