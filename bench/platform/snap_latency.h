@@ -1,7 +1,7 @@
-// What the two whole-snap latency benchmarks (x11_snap_latency.cpp,
-// compositor_snap_latency.cpp) share: the scene of one window of the
-// benchmark's own, read back over X, and the measured snap. Each benchmark
-// gets its window in front its own way and sets the work area.
+// What the whole-snap latency benchmarks (x11_snap_latency.cpp,
+// compositor_snap_latency.cpp, tiling_snap_latency.cpp) share: the scene of
+// one window of the benchmark's own, read back over X, and the measured snap.
+// Each benchmark gets its window in front its own way and sets the work area.
 //
 // Start at measure_snap().
 #pragma once
@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "commands.h"
 #include "platform.h"
@@ -27,11 +28,25 @@ inline void pump_main_context() {
     }
 }
 
+// What a window manager draws around the window without announcing it in
+// _NET_FRAME_EXTENTS (i3 and sway announce nothing): the window itself lies
+// this far inside the frame.
+struct Insets {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+};
+
 struct SnapScene {
     qm::test::XDesktop desktop;
     std::unique_ptr<WindowControl> control = make_window_control();
     Window window = 0;
     WorkArea area;
+    Insets unannounced;
+    // Time left between two snaps, outside the measurement, for desktops
+    // that need a user's pace (see tiling_snap_latency.cpp).
+    std::chrono::milliseconds pause{0};
     long snaps = 0;
 };
 
@@ -41,7 +56,11 @@ struct SnapScene {
 // gets there ("the window manager").
 inline void measure_snap(benchmark::State& state, SnapScene& s, std::string_view mover) {
     const std::string action = (s.snaps++ % 2 == 0) ? "left-half" : "right-half";
-    const SnapRect target = snap_layout(action, s.area, snap_gap).rect;
+    const SnapRect frame = snap_layout(action, s.area, snap_gap).rect;
+    const SnapRect target{frame.x + s.unannounced.left, frame.y + s.unannounced.top,
+                          frame.width - s.unannounced.left - s.unannounced.right,
+                          frame.height - s.unannounced.top - s.unannounced.bottom};
+    std::this_thread::sleep_for(s.pause);
     pump_main_context();
 
     for (auto _ : state) {

@@ -273,6 +273,11 @@ def main(results):
                           ("gnome_shell_snap_latency.json", "GNOME Shell 43")):
         for name, runs in google_runs(os.path.join(results, file)).items():
             table.timed(f"Wayland snap latency, command → frame in place ({desktop})", runs)
+    for file, desktop in (("sway_snap_latency.json", "sway 1.7, XWayland window"),
+                          ("i3_snap_latency.json", "i3 4.22")):
+        for name, runs in google_runs(os.path.join(results, file)).items():
+            table.timed(f"Tiling snap latency through the i3 IPC, command → window in place "
+                        f"({desktop})", runs)
 
     first_paint_rows(table, text(os.path.join(results, "first_paint.txt")))
     stalled_paint_rows(table, text(os.path.join(results, "first_paint_stalled.txt")))

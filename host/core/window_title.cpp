@@ -86,6 +86,22 @@ std::string cap_window_title(std::string_view utf8) {
     return utf16_to_utf8_lossy(units);
 }
 
+std::string well_formed_utf8(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (std::size_t at = 0; at < bytes.size();) {
+        const Decoded d = decode_one(bytes, at);
+        // A U+FFFD that was there already is written the same way.
+        if (d.code_point == replacement) {
+            text += "\xEF\xBF\xBD";
+        } else {
+            text.append(bytes.substr(at, d.length));
+        }
+        at += d.length;
+    }
+    return text;
+}
+
 std::string active_window_text(const std::optional<WindowTitle>& title) {
     if (!title) return std::string(no_active_window);
     std::string text = std::visit([](const auto& raw) { return cap_window_title(raw); }, *title);

@@ -38,4 +38,10 @@ std::string cap_window_title(std::string_view utf8);
 // each of its units is converted (lone surrogates as U+FFFD), none dropped.
 std::string cap_window_title(std::u16string_view utf16);
 
+// The same lossy decoding without the cap, for a whole text that carries
+// titles inside it (a compositor's JSON, whose strings hold titles as the
+// windows set them): every maximal ill-formed subsequence becomes U+FFFD,
+// everything else is kept byte for byte.
+std::string well_formed_utf8(std::string_view bytes);
+
 }  // namespace qm

@@ -1,11 +1,12 @@
 // The desktop behind the command handler: make_window_control() gives the
 // window control of the OS this program is built for (user32 on Windows;
-// on Linux the compositor's interface on a Plasma or GNOME Wayland session,
-// chosen again as the session changes, else Xlib + GDK on X11). The shells
-// call it once at start-up.
+// on Linux the i3 IPC protocol on i3 and sway, the compositor's interface on
+// a Plasma or GNOME Wayland session, chosen again as the session changes,
+// else Xlib + GDK on X11). The shells call it once at start-up.
 //
 // Start reading at win32/user32_window_control.h (the product's own backend),
-// x11/x11_window_control.h or wayland/session_window_control.h.
+// x11/x11_window_control.h, wayland/session_window_control.h or
+// i3ipc/i3_window_control.h.
 #pragma once
 
 #include <memory>

@@ -69,5 +69,23 @@ TEST(CapWindowTitle, KeepsAtMost255UnitsAndWellFormedText) {
     }
 }
 
+// The same decoding over a whole text (a compositor's JSON carrying titles):
+// ill-formed bytes replaced as above, the rest kept, nothing cut.
+TEST(WellFormedUtf8, ReplacesOnlyIllFormedBytesAndCutsNothing) {
+    const std::vector<TitleCase> cases = {
+        {"well formed text unchanged", "{\"name\":\"Grüße " + emoji + "\"}",
+         "{\"name\":\"Grüße " + emoji + "\"}"},
+        {"a U+FFFD already there stays one", "a" + fffd + "b", "a" + fffd + "b"},
+        {"bad bytes inside a string", "\"bad \xFF\xFE title\"",
+         "\"bad " + fffd + fffd + " title\""},
+        {"truncated sequence before a quote", "\"\xE2\x82\"", "\"" + fffd + "\""},
+        {"longer than a title", std::string(1000, 'a') + "\xFF", std::string(1000, 'a') + fffd},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(well_formed_utf8(c.input), c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace qm
