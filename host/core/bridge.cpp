@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "ascii.h"
+#include "commands.h"
 
 namespace qm {
 namespace {
@@ -67,31 +68,6 @@ int base64_value(char c) noexcept {
 void answer(const std::function<void(std::string)>& reply, std::uint64_t id, bool ok,
             const Json& value) {
     reply(bridge_reply(id, ok, value));
-}
-
-// The link opener's command: {"url": "..."}; the scope is checked here again,
-// natively, whatever the page script decided.
-void run_open_url(const BridgeEndpoints& endpoints, const CommandArgs& args, Responder& responder) {
-    const Json* object = std::get_if<Json>(&args);
-    const Json* url = nullptr;
-    if (object != nullptr && object->is_object()) {
-        const auto found = object->find("url");
-        if (found != object->end() && found->is_string()) url = &*found;
-    }
-    if (url == nullptr) {
-        responder.reject("invalid args `url` for command `open_url`: expected a string");
-        return;
-    }
-    const auto& text = url->get_ref<const std::string&>();
-    if (!endpoints.url_allowed || !endpoints.url_allowed(text)) {
-        responder.reject("Not allowed to open url " + text);
-        return;
-    }
-    if (!endpoints.open_url(text)) {
-        responder.reject("Failed to open url " + text);
-        return;
-    }
-    responder.resolve(nullptr);
 }
 
 }  // namespace
@@ -264,8 +240,8 @@ void route_bridge_message(const BridgeEndpoints& endpoints, std::string_view sen
     CommandCall call{
         std::move(message.cmd), std::move(message.args),
         Responder([reply, id](bool ok, const Json& value) { answer(reply, id, ok, value); })};
-    if (endpoints.open_url && call.name == open_url_command) {
-        run_open_url(endpoints, call.args, call.responder);
+    if (endpoints.open_url &&
+        handle_link_opener_command(endpoints.url_allowed, endpoints.open_url, call)) {
         return;
     }
     if (!endpoints.handler) {
