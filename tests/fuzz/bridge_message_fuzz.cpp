@@ -23,6 +23,7 @@
 
 #include "bridge.h"
 #include "commands.h"
+#include "url_scope.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Tests of the Windows shell's own pieces, run under Wine: the DPI step, the
 // window definition -> Win32 styles and sizes, the default icon made from
-// RGBA, the request path of the app's origin, and runtime discovery through
+// RGBA, and runtime discovery through
 // the EdgeUpdate registry keys. The whole shell (window, setup hook, close,
 // missing-runtime dialog) is tested from outside by desktop-test.
 #include <gtest/gtest.h>
@@ -201,24 +201,6 @@ TEST(WindowIcon, RefusesAnImageOfTheWrongSize) {
     EXPECT_EQ(icon_from_rgba(WindowIcon{16, 16, std::vector<std::uint8_t>(1023)}), nullptr);
     EXPECT_EQ(icon_from_rgba(WindowIcon{0, 0, {}}), nullptr);
     EXPECT_EQ(icon_from_rgba(WindowIcon{4096, 1, std::vector<std::uint8_t>(4096 * 4)}), nullptr);
-}
-
-TEST(AppRequestPath, TakesThePathOfTheAppsOwnOriginOnly) {
-    const std::pair<const char*, std::optional<std::string>> cases[] = {
-        {"http://quiltmark.localhost/index.html", "/index.html"},
-        {"http://quiltmark.localhost/", "/"},
-        {"http://quiltmark.localhost", "/"},
-        {"http://quiltmark.localhost?x=1", "/?x=1"},
-        {"http://quiltmark.localhost/styles.css?v=2#top", "/styles.css?v=2#top"},
-        {"http://QuiltMark.LocalHost/main.js", "/main.js"},
-        {"http://quiltmark.localhost/assets/vantle%2Esvg", "/assets/vantle%2Esvg"},
-        {"https://quiltmark.localhost/index.html", std::nullopt},
-        {"http://quiltmark.localhost.example.com/index.html", std::nullopt},
-        {"http://quiltmark.localhost:8080/index.html", std::nullopt},
-        {"http://evil.localhost/index.html", std::nullopt},
-        {"about:blank", std::nullopt},
-    };
-    for (const auto& [url, path] : cases) EXPECT_EQ(app_request_path(url), path) << url;
 }
 
 // The EdgeUpdate client keys of the runtime, per user and machine-wide (in

@@ -11,6 +11,7 @@
 #include "asset_store.h"
 #include "bridge.h"
 #include "gobject_cast.h"
+#include "url_scope.h"
 
 namespace qm::shell {
 namespace {

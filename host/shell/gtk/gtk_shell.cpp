@@ -27,6 +27,7 @@
 #include "gtk_main_window.h"
 #include "gtk_view_input.h"
 #include "shell.h"
+#include "url_scope.h"
 #include "window_registry.h"
 
 namespace qm::shell {

@@ -15,6 +15,7 @@
 #include "engine_restarts.h"
 #include "missing_runtime_dialog.h"
 #include "runtime_discovery.h"
+#include "url_scope.h"
 #include "webview2_abi.h"
 #include "wide_text.h"
 
@@ -259,7 +260,7 @@ HRESULT State::on_resource_requested(ICoreWebView2*,
 
 ComPtr<ICoreWebView2WebResourceResponse> State::respond(std::string_view url) {
     ComPtr<ICoreWebView2WebResourceResponse> response;
-    const auto path = app_request_path(url);
+    const auto path = request_path_in_origin(url, app_origin);
     const auto key = path ? asset_key_for_path(*path) : std::nullopt;
     auto body = key ? page_.context->assets.get(*key) : std::nullopt;
     if (!body || body->size() > 0xffffffffu) {
@@ -318,19 +319,6 @@ std::wstring profile_folder(const AppContext& context, const WindowConfig& confi
 }
 
 }  // namespace
-
-std::optional<std::string> app_request_path(std::string_view url) {
-    if (url_origin(url) != app_origin) return std::nullopt;
-    const std::size_t authority = url.find("://");
-    const std::size_t path = url.find_first_of("/?#", authority + 3);
-    if (path == std::string_view::npos) return std::string("/");
-    const std::string_view rest = url.substr(path);
-    std::string result;
-    result.reserve(rest.size() + 1);
-    if (rest.front() != '/') result.push_back('/');
-    result.append(rest);
-    return result;
-}
 
 WebViewFactory webview2_factory() {
     return webview2_factory_with(&find_environment_entry, &show_missing_runtime_dialog);

@@ -26,9 +26,4 @@ using FindEnvironmentEntry = std::optional<EnvironmentEntry> (*)();
 using ShowDialogFn = void (*)(HWND owner);
 WebViewFactory webview2_factory_with(FindEnvironmentEntry find_entry, ShowDialogFn show_dialog);
 
-// The path part of a request to the app's origin ("/index.html?x" for
-// "http://quiltmark.localhost/index.html?x"), "/" when the URL has none;
-// nothing for a URL of any other origin.
-std::optional<std::string> app_request_path(std::string_view url);
-
 }  // namespace qm::wv2
