@@ -10,12 +10,11 @@
 #include <memory>
 #include <utility>
 
-#include "asset_store.h"
+#include "app_request.h"
 #include "com_callback.h"
 #include "engine_restarts.h"
 #include "missing_runtime_dialog.h"
 #include "runtime_discovery.h"
-#include "url_scope.h"
 #include "webview2_abi.h"
 #include "wide_text.h"
 
@@ -260,18 +259,17 @@ HRESULT State::on_resource_requested(ICoreWebView2*,
 
 ComPtr<ICoreWebView2WebResourceResponse> State::respond(std::string_view url) {
     ComPtr<ICoreWebView2WebResourceResponse> response;
-    const auto path = request_path_in_origin(url, app_origin);
-    const auto key = path ? asset_key_for_path(*path) : std::nullopt;
-    auto body = key ? page_.context->assets.get(*key) : std::nullopt;
-    if (!body || body->size() > 0xffffffffu) {
+    const std::optional<AppAsset> asset =
+        resolve_app_request(page_.context->assets, app_origin, url);
+    if (!asset || asset->bytes.size() > 0xffffffffu) {
         environment_->CreateWebResourceResponse(nullptr, 404, L"Not Found", L"",
                                                 response.ReleaseAndGetAddressOf());
         return response;
     }
     const ComPtr<IStream> stream =
-        adopt(SHCreateMemStream(body->data(), static_cast<UINT>(body->size())));
+        adopt(SHCreateMemStream(asset->bytes.data(), static_cast<UINT>(asset->bytes.size())));
     if (!stream) return response;
-    const std::wstring headers = to_wide("Content-Type: " + std::string(content_type_for(*key)));
+    const std::wstring headers = to_wide("Content-Type: " + std::string(asset->content_type));
     environment_->CreateWebResourceResponse(stream.Get(), 200, L"OK", headers.c_str(),
                                             response.ReleaseAndGetAddressOf());
     return response;
