@@ -16,6 +16,7 @@
 #include "bridge.h"
 #include "engine_restarts.h"
 #include "fake_webview2.h"
+#include "injected_scripts.h"
 #include "webview2_view.h"
 #include "wide_text.h"
 
@@ -69,7 +70,7 @@ class WebView2Page : public ::testing::Test {
             return true;
         }};
         const PageSetup page{context.get(), &context->config.windows.front(),
-                             page_endpoints(plan, *context)};
+                             page_endpoints(plan, *context), injected_scripts(*context, true)};
         auto made = webview2_factory_with(&fake::entry, &record_dialog)(
             nullptr, page, [this](shell::ShellError error) {
                 events.push_back("fail: " + error.description);
@@ -338,7 +339,8 @@ TEST(WebView2MissingRuntime, TheDialogComesFromTheLoopAfterTheCompletionHandler)
     events.clear();
     const auto context = build_context(packed_assets());
     const PageSetup page{&context, &context.config.windows.front(),
-                         page_endpoints(shell::ShellPlan{}, context)};
+                         page_endpoints(shell::ShellPlan{}, context),
+                         injected_scripts(context, false)};
     auto made = webview2_factory_with(&entry_without_runtime, &record_dialog)(
         nullptr, page,
         [](shell::ShellError error) { events.push_back("fail: " + error.description); });

@@ -152,7 +152,6 @@ HRESULT State::on_controller(HRESULT result, ICoreWebView2Controller* created) {
 
 HRESULT State::set_up_page() {
     const WindowConfig& config = *page_.window;
-    const AppContext& context = *page_.context;
     HRESULT result = controller_->get_CoreWebView2(web_view_.ReleaseAndGetAddressOf());
     if (FAILED(result)) return result;
 
@@ -162,12 +161,9 @@ HRESULT State::set_up_page() {
     settings->put_IsZoomControlEnabled(config.zoom_hotkeys_enabled ? TRUE : FALSE);
 
     // Added before the first navigation, so they run before the page's scripts.
-    if (context.config.security.with_global_bridge) {
-        for (const std::string* script : {&context.scripts.bridge, &context.scripts.link_opener}) {
-            result =
-                web_view_->AddScriptToExecuteOnDocumentCreated(to_wide(*script).c_str(), nullptr);
-            if (FAILED(result)) return result;
-        }
+    for (const std::string* script : page_.scripts) {
+        result = web_view_->AddScriptToExecuteOnDocumentCreated(to_wide(*script).c_str(), nullptr);
+        if (FAILED(result)) return result;
     }
 
     EventToken token{};

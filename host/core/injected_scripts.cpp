@@ -1,0 +1,34 @@
+// See injected_scripts.h.
+#include "injected_scripts.h"
+
+namespace qm {
+namespace {
+
+// What decides whether one script is injected.
+struct InjectedScriptRule {
+    const std::string PageScripts::*script;
+    bool needs_global_bridge;  // only while security.with_global_bridge is on
+    bool needs_link_opener;    // only when the plan registers a link opener
+};
+
+// In the order they run. The link opener's script calls the bridge object, so
+// it goes after the bridge and never without it.
+constexpr InjectedScriptRule rules[] = {
+    {&PageScripts::bridge, true, false},
+    {&PageScripts::link_opener, true, true},
+};
+
+}  // namespace
+
+std::vector<const std::string*> injected_scripts(const AppContext& context,
+                                                 bool link_opener_registered) {
+    std::vector<const std::string*> scripts;
+    for (const InjectedScriptRule& rule : rules) {
+        if (rule.needs_global_bridge && !context.config.security.with_global_bridge) continue;
+        if (rule.needs_link_opener && !link_opener_registered) continue;
+        scripts.push_back(&(context.scripts.*rule.script));
+    }
+    return scripts;
+}
+
+}  // namespace qm
