@@ -91,6 +91,8 @@ TEST(Win32ShellWithStandInRuntime, FollowsMinimizeLaunchesLinksAndRecreatesFromT
         run.main = FindWindowW(nullptr, L"quiltmark");  // the configured title
         ASSERT_NE(run.main, nullptr);
         post_to_loop(run.main, [&run] {
+            // The runtime makes the web view from the loop, some turns later.
+            ASSERT_TRUE(wait_for([&] { return !run.runtime.navigated.empty(); }));
             minimize_and_restore(run);
             open_link_from_page(run);
             fail_browser_process(run);

@@ -39,8 +39,8 @@ HRESULT start_without_runtime(const EnvironmentEntry&, const wchar_t*,
 }
 
 std::optional<EnvironmentEntry> entry_without_runtime() {
-    return EnvironmentEntry{EnvironmentEntry::Kind::loader, nullptr, &start_without_runtime,
-                            nullptr};
+    return EnvironmentEntry{
+        EnvironmentEntry::Kind::loader, nullptr, &start_without_runtime, nullptr, {}};
 }
 
 class WebView2Page : public ::testing::Test {
@@ -55,6 +55,7 @@ class WebView2Page : public ::testing::Test {
     // A new web view on a new stand-in runtime.
     void open_view() {
         view.reset();
+        fake::run_posted_tasks();  // what the last runtime still had to say
         runtime = fake::FakeRuntime{};
         fake::runtime_in_use = &runtime;
         failures.clear();
@@ -78,6 +79,9 @@ class WebView2Page : public ::testing::Test {
             });
         ASSERT_TRUE(std::holds_alternative<std::unique_ptr<WebView>>(made));
         view = std::move(std::get<std::unique_ptr<WebView>>(made));
+        // The runtime answers from the loop: the environment, the controller,
+        // the scripts, each on a later turn.
+        fake::run_posted_tasks();
         ASSERT_TRUE(runtime.resource_handler && runtime.message_handler);
     }
 
@@ -86,16 +90,13 @@ class WebView2Page : public ::testing::Test {
         std::string headers;
         std::vector<std::uint8_t> body;
     };
-    Served request(const std::wstring& uri) {
-        auto* args = new fake::ResourceArgs(uri);
-        EXPECT_EQ(runtime.resource_handler->Invoke(nullptr, args), S_OK);
-        Served served{-1, {}, {}};
-        if (args->response) {
-            const auto* response = static_cast<fake::Response*>(args->response.Get());
-            served = {response->status, to_utf8(response->headers), response->body};
-        }
-        args->Release();
-        return served;
+    // The page asks for `uri`; status -1 when the request went to the network.
+    Served request(const std::wstring& uri,
+                   fake::RequestSource source = fake::RequestSource::main_frame,
+                   bool readable_uri = true) {
+        const auto response = fake::request_resource(runtime, uri, source, readable_uri);
+        if (!response) return {-1, {}, {}};
+        return {response->status, to_utf8(response->headers), response->body};
     }
 
     // The replies the page received for this one message.

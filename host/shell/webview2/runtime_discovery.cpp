@@ -93,7 +93,7 @@ std::optional<EnvironmentEntry> entry_in(const std::wstring& path, const char* n
         FreeLibrary(module);
         return std::nullopt;
     }
-    return EnvironmentEntry{kind, module, start, proc};
+    return EnvironmentEntry{kind, module, start, proc, {}};
 }
 
 std::optional<EnvironmentEntry> loader_entry() {

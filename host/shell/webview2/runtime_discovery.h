@@ -79,6 +79,8 @@ struct EnvironmentEntry {
     (const EnvironmentEntry& entry, const wchar_t* user_data_folder,
      ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
     FARPROC proc;
+    // The runtime's version where discovery knows it (not through the loader).
+    std::wstring version;
 };
 
 // The first way that is available, or nothing when there is no runtime.
