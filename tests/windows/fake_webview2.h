@@ -751,7 +751,9 @@ inline HRESULT start_environment(
     return S_OK;
 }
 
+// What discovery finds now: nothing once the runtime is uninstalled.
 inline std::optional<EnvironmentEntry> entry() {
+    if (runtime_in_use->installed_version.empty()) return std::nullopt;
     return EnvironmentEntry{EnvironmentEntry::Kind::loader, nullptr, &start_environment, nullptr,
                             runtime_in_use->installed_version};
 }
