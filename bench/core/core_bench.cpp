@@ -14,9 +14,9 @@
 #include "command_call.h"
 #include "commands.h"
 #include "counting_allocator.h"
+#include "fake_window_control.h"
 #include "snap_layout.h"
 #include "utf16.h"
-#include "window_control.h"
 
 namespace qm {
 namespace {
@@ -53,28 +53,8 @@ void snap_layout_of(benchmark::State& state, std::string_view action) {
     if (allocations.finish() != 0) state.SkipWithError("snap_layout allocated");
 }
 
-constexpr std::string_view layout_actions[] = {
-    "maximize",     "left-half",   "right-half",      "top-half",         "bottom-half",
-    "top-left",     "top-right",   "bottom-left",     "bottom-right",     "left-third",
-    "center-third", "right-third", "left-two-thirds", "right-two-thirds",
-    "Left-Half",  // unrecognized: same length as a known action, so the bytes are compared
-};
-
-// A window control that only remembers enough to keep the call observable.
-class NullWindowControl final : public WindowControl {
-  public:
-    std::string foreground_window_title() override { return std::string(no_active_window); }
-    void snap_foreground_window(std::string_view action, std::int32_t gap) override {
-        last_size_ = action.size();
-        last_gap_ = gap;
-        benchmark::DoNotOptimize(last_size_);
-        benchmark::DoNotOptimize(last_gap_);
-    }
-
-  private:
-    std::size_t last_size_ = 0;
-    std::int32_t last_gap_ = 0;
-};
+// Unrecognized, of the same length as a known action, so the bytes are compared.
+constexpr std::string_view unrecognized_action = "Left-Half";
 
 // The call as the shell builds it from a decoded page message: the arguments
 // are a fresh JSON object each time, and so is the responder.
@@ -96,7 +76,8 @@ void BM_build_snap_window_call(benchmark::State& state) {
 BENCHMARK(BM_build_snap_window_call);
 
 void BM_dispatch_snap_window(benchmark::State& state) {
-    NullWindowControl windows;
+    test::FakeWindowControl windows;
+    windows.record = false;
     const CommandHandlerFn handler = make_command_handler(windows);
     const Json args = {{"action", "left-half"}};
     int answered = 0;
@@ -131,10 +112,12 @@ BENCHMARK_CAPTURE(BM_utf16_title, mixed_255, mixed_title());
 
 // One benchmark per action, named after it.
 [[maybe_unused]] const bool registered = [] {
-    for (const std::string_view action : layout_actions) {
-        benchmark::RegisterBenchmark(("BM_snap_layout/" + std::string(action)).c_str(),
-                                     snap_layout_of, action);
+    for (const auto& entry : snap_actions) {
+        benchmark::RegisterBenchmark(("BM_snap_layout/" + std::string(entry.name)).c_str(),
+                                     snap_layout_of, entry.name);
     }
+    benchmark::RegisterBenchmark(("BM_snap_layout/" + std::string(unrecognized_action)).c_str(),
+                                 snap_layout_of, unrecognized_action);
     return true;
 }();
 

@@ -43,14 +43,14 @@ void focus_on_gnome() {
 struct Scene : qm::bench::SnapScene {
     Scene() {
         window = desktop.create_window(title, 200, 150, 400, 300);
-        const bool focused =
-            qm::testing::wait_until([&] { return control->foreground_window_title() == title; },
-                                    [&] {
-                                        desktop.request_activation(window);
-                                        focus_on_gnome();
-                                        pump_main_context();
-                                    },
-                                    std::chrono::seconds(30));
+        const bool focused = qm::test::wait_until(
+            [&] { return qm::active_window_text(control->foreground_window_title()) == title; },
+            [&] {
+                desktop.request_activation(window);
+                focus_on_gnome();
+                pump_main_context();
+            },
+            std::chrono::seconds(30));
         if (!focused) throw std::runtime_error("the compositor did not focus the window");
         area = work_area();
     }
@@ -60,9 +60,9 @@ struct Scene : qm::bench::SnapScene {
     qm::WorkArea work_area() {
         qm::CommandCall call{"snap_window", qm::Json{{"action", "maximize"}}, qm::Responder()};
         qm::handle_command(*control, call);
-        qm::testing::wait_until([&] { return desktop.maximized(window); }, pump_main_context);
-        qm::testing::wait_until([] { return false; }, pump_main_context,
-                                std::chrono::milliseconds(300));
+        qm::test::wait_until([&] { return desktop.maximized(window); }, pump_main_context);
+        qm::test::wait_until([] { return false; }, pump_main_context,
+                             std::chrono::milliseconds(300));
         const qm::SnapRect r = desktop.outer_rect(window).value_or(qm::SnapRect{});
         return {r.x, r.y, r.x + r.width, r.y + r.height};
     }

@@ -28,7 +28,7 @@ inline void pump_main_context() {
 }
 
 struct SnapScene {
-    qm::testing::XDesktop desktop;
+    qm::test::XDesktop desktop;
     std::unique_ptr<WindowControl> control = make_window_control();
     Window window = 0;
     WorkArea area;

@@ -25,15 +25,14 @@ using qm::bench::pump_main_context;
 struct Scene : qm::bench::SnapScene {
     Scene() {
         window = desktop.create_window("Latency", 200, 150, 400, 300);
-        const bool active =
-            qm::testing::wait_until([&] { return desktop.active_window() == window; },
-                                    [&] {
-                                        desktop.request_activation(window);
-                                        pump_main_context();
-                                    });
+        const bool active = qm::test::wait_until([&] { return desktop.active_window() == window; },
+                                                 [&] {
+                                                     desktop.request_activation(window);
+                                                     pump_main_context();
+                                                 });
         if (!active) throw std::runtime_error("the window manager did not activate the window");
-        qm::testing::wait_until([] { return false; }, pump_main_context,
-                                std::chrono::milliseconds(100));
+        qm::test::wait_until([] { return false; }, pump_main_context,
+                             std::chrono::milliseconds(100));
         area = desktop.work_area();
     }
 };

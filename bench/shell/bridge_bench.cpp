@@ -7,16 +7,13 @@
 
 #include "bridge.h"
 #include "commands.h"
+#include "fake_window_control.h"
 
 namespace {
 
-struct FixedTitle final : qm::WindowControl {
-    std::string foreground_window_title() override { return "Benchmark window"; }
-    void snap_foreground_window(std::string_view, std::int32_t) override {}
-};
-
 void route_get_active_window(benchmark::State& state) {
-    FixedTitle windows;
+    qm::test::FakeWindowControl windows("Benchmark window");
+    windows.record = false;
     qm::BridgeEndpoints endpoints;
     endpoints.app_origin = "quiltmark://localhost";
     endpoints.handler = qm::make_command_handler(windows);

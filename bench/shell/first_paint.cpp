@@ -46,7 +46,7 @@ using Clock = std::chrono::steady_clock;
 
 std::optional<unsigned long> window_pid(Display* display, Window window) {
     static const Atom pid_atom = XInternAtom(display, "_NET_WM_PID", False);
-    const auto items = qm::testing::read_property32(display, window, pid_atom, XA_CARDINAL, 1);
+    const auto items = qm::test::read_property32(display, window, pid_atom, XA_CARDINAL, 1);
     if (!items || items->size() != 1) return std::nullopt;
     return items->front();
 }

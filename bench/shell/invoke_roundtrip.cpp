@@ -26,6 +26,7 @@
 
 #include "app_config.h"
 #include "commands.h"
+#include "fake_window_control.h"
 #include "platform.h"
 #include "roundtrip_times.h"
 #include "startup.h"
@@ -36,10 +37,12 @@ const AssetTable& invoke_bench_asset_table();
 
 namespace {
 
-struct FixedTitle final : qm::WindowControl {
-    std::string foreground_window_title() override { return "Benchmark window"; }
-    void snap_foreground_window(std::string_view, std::int32_t) override {}
-};
+// Answers every title read with one fixed title, recording nothing.
+std::unique_ptr<qm::WindowControl> fixed_title_control() {
+    auto fake = std::make_unique<qm::test::FakeWindowControl>("Benchmark window");
+    fake->record = false;
+    return fake;
+}
 
 // Made on the first call, once GDK is up (as the product does).
 std::unique_ptr<qm::WindowControl> windows;
@@ -85,10 +88,8 @@ int main(int argc, char** argv) {
                     report(std::get<qm::Json>(call.args));
                     return true;
                 }
-                if (!windows) {
-                    windows =
-                        fixed_title ? std::make_unique<FixedTitle>() : qm::make_window_control();
-                }
+                if (!windows)
+                    windows = fixed_title ? fixed_title_control() : qm::make_window_control();
                 return qm::handle_command(*windows, call);
             },
         .build_context =

@@ -192,7 +192,7 @@ def main(results):
             kind = " (unrecognized)" if action == "Left-Half" else ""
             table.timed(f"`snap_layout` \"{action}\"{kind}", runs)
     if core.get("BM_dispatch_snap_window"):
-        table.timed("command dispatch, `snap_window` (recording window control)",
+        table.timed("command dispatch, `snap_window` (fake window control)",
                     core["BM_dispatch_snap_window"])
     bridge = google_runs(os.path.join(results, "shell_bridge_bench.json"))
     if bridge.get("route_get_active_window"):

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "snap_action.h"
+
 namespace qm {
 namespace {
 
@@ -64,7 +66,7 @@ std::string describe_float(double value) {
 }
 
 void run_get_active_window(WindowControl& windows, CommandCall& call) {
-    call.responder.resolve(windows.foreground_window_title());
+    call.responder.resolve(active_window_text(windows.foreground_window_title()));
 }
 
 void run_snap_window(WindowControl& windows, CommandCall& call) {
@@ -73,7 +75,7 @@ void run_snap_window(WindowControl& windows, CommandCall& call) {
         call.responder.reject(error->text);
         return;
     }
-    windows.snap_foreground_window(std::get<std::string>(action), snap_gap);
+    windows.snap_foreground_window(parse_snap_action(std::get<std::string>(action)), snap_gap);
     call.responder.resolve(nullptr);
 }
 

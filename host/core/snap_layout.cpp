@@ -1,4 +1,5 @@
-// The fourteen snap actions as one table, and the arithmetic behind them.
+// The regions of the fourteen snap actions as one table, and the arithmetic
+// behind them.
 //
 // Each action is a horizontal span times a vertical span of the work area.
 // Neighbouring regions give up half the gap (h) on the side they share; the
@@ -29,68 +30,43 @@ enum class Span : std::uint8_t {
     last_two_thirds,
 };
 
-struct Action {
-    std::string_view name;
+// The region of each action, in the order of SnapAction (after unrecognized).
+struct Region {
+    SnapAction action;
     SnapKind kind;
     Span across;  // along the width
     Span down;    // along the height
 };
 
-// Sorted by byte length, so that matching can go to the one to three actions
-// of the action's length at once. No action has 13 or 14 bytes.
-constexpr std::array<Action, 14> actions{{
-    {"maximize", SnapKind::Maximize, Span::whole, Span::whole},
-    {"top-half", SnapKind::Place, Span::whole, Span::first_half},
-    {"top-left", SnapKind::Place, Span::first_half, Span::first_half},
-    {"left-half", SnapKind::Place, Span::first_half, Span::whole},
-    {"top-right", SnapKind::Place, Span::second_half, Span::first_half},
-    {"right-half", SnapKind::Place, Span::second_half, Span::whole},
-    {"left-third", SnapKind::Place, Span::first_third, Span::whole},
-    {"bottom-half", SnapKind::Place, Span::whole, Span::second_half},
-    {"bottom-left", SnapKind::Place, Span::first_half, Span::second_half},
-    {"right-third", SnapKind::Place, Span::last_third, Span::whole},
-    {"bottom-right", SnapKind::Place, Span::second_half, Span::second_half},
-    {"center-third", SnapKind::Place, Span::middle_third, Span::whole},
-    {"left-two-thirds", SnapKind::Place, Span::first_two_thirds, Span::whole},
-    {"right-two-thirds", SnapKind::Place, Span::last_two_thirds, Span::whole},
+constexpr std::array<Region, snap_actions.size()> regions{{
+    {SnapAction::maximize, SnapKind::Maximize, Span::whole, Span::whole},
+    {SnapAction::top_half, SnapKind::Place, Span::whole, Span::first_half},
+    {SnapAction::top_left, SnapKind::Place, Span::first_half, Span::first_half},
+    {SnapAction::left_half, SnapKind::Place, Span::first_half, Span::whole},
+    {SnapAction::top_right, SnapKind::Place, Span::second_half, Span::first_half},
+    {SnapAction::right_half, SnapKind::Place, Span::second_half, Span::whole},
+    {SnapAction::left_third, SnapKind::Place, Span::first_third, Span::whole},
+    {SnapAction::bottom_half, SnapKind::Place, Span::whole, Span::second_half},
+    {SnapAction::bottom_left, SnapKind::Place, Span::first_half, Span::second_half},
+    {SnapAction::right_third, SnapKind::Place, Span::last_third, Span::whole},
+    {SnapAction::bottom_right, SnapKind::Place, Span::second_half, Span::second_half},
+    {SnapAction::center_third, SnapKind::Place, Span::middle_third, Span::whole},
+    {SnapAction::left_two_thirds, SnapKind::Place, Span::first_two_thirds, Span::whole},
+    {SnapAction::right_two_thirds, SnapKind::Place, Span::last_two_thirds, Span::whole},
 }};
 
-constexpr std::size_t shortest = 8;
-constexpr std::size_t longest = 16;
-
-// The buckets below rely on this order; a new action put in the wrong row
-// would otherwise silently never match.
-constexpr bool sorted_by_length() {
-    for (std::size_t i = 1; i < actions.size(); ++i) {
-        if (actions[i - 1].name.size() > actions[i].name.size()) return false;
+constexpr bool regions_in_order() {
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+        if (static_cast<std::size_t>(regions[i].action) != i + 1) return false;
     }
-    return actions.front().name.size() == shortest && actions.back().name.size() == longest;
+    return true;
 }
-static_assert(sorted_by_length());
+static_assert(regions_in_order());
 
-struct Bucket {
-    std::uint8_t first = 0;
-    std::uint8_t count = 0;
-};
-
-// buckets[len - shortest]: where the actions of that length sit in the table.
-constexpr std::array<Bucket, longest - shortest + 1> buckets = [] {
-    std::array<Bucket, longest - shortest + 1> out{};
-    for (std::size_t i = 0; i < actions.size(); ++i) {
-        Bucket& b = out[actions[i].name.size() - shortest];
-        if (b.count == 0) b.first = static_cast<std::uint8_t>(i);
-        ++b.count;
-    }
-    return out;
-}();
-
-const Action* find_action(std::string_view name) noexcept {
-    if (name.size() < shortest || name.size() > longest) return nullptr;
-    const Bucket b = buckets[name.size() - shortest];
-    for (std::size_t i = b.first; i < std::size_t{b.first} + b.count; ++i) {
-        if (actions[i].name == name) return &actions[i];
-    }
-    return nullptr;
+const Region* find_region(SnapAction action) noexcept {
+    const auto index = static_cast<std::size_t>(action);
+    if (index == 0 || index > regions.size()) return nullptr;
+    return &regions[index - 1];
 }
 
 struct Extent {
@@ -127,8 +103,8 @@ Extent extent(Span span, std::int32_t size, std::int32_t half, std::int32_t gap)
 
 }  // namespace
 
-SnapTarget snap_layout(std::string_view action, WorkArea area, std::int32_t gap) noexcept {
-    const Action* found = find_action(action);
+SnapTarget snap_layout(SnapAction action, WorkArea area, std::int32_t gap) noexcept {
+    const Region* found = find_region(action);
     if (found == nullptr) return {};
     if (found->kind != SnapKind::Place) return {found->kind, {}};
 
@@ -138,6 +114,10 @@ SnapTarget snap_layout(std::string_view action, WorkArea area, std::int32_t gap)
     return {
         SnapKind::Place,
         {add(area.left, across.offset), add(area.top, down.offset), across.length, down.length}};
+}
+
+SnapTarget snap_layout(std::string_view action, WorkArea area, std::int32_t gap) noexcept {
+    return snap_layout(parse_snap_action(action), area, gap);
 }
 
 }  // namespace qm

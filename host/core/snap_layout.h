@@ -2,12 +2,16 @@
 //
 // snap_layout() turns a snap action, one monitor's work area and the snap gap
 // into a target: maximize, place at a rectangle, or leave the window alone.
-// It touches no OS, keeps no state and allocates nothing. The fourteen actions
-// are one table in snap_layout.cpp; start reading there.
+// It touches no OS, keeps no state and allocates nothing. The actions and
+// their names are snap_action.h; their regions are one table in
+// snap_layout.cpp: start reading there.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
+
+#include "rect.h"
+#include "snap_action.h"
 
 namespace qm {
 
@@ -20,14 +24,8 @@ struct WorkArea {
     friend bool operator==(const WorkArea&, const WorkArea&) = default;
 };
 
-// Where a window goes: its outer rectangle, never clamped.
-struct SnapRect {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    friend bool operator==(const SnapRect&, const SnapRect&) = default;
-};
+// Where a window goes: its frame's rectangle, never clamped.
+using SnapRect = Rect;
 
 enum class SnapKind : std::uint8_t { Unrecognized, Maximize, Place };
 
@@ -41,6 +39,9 @@ struct SnapTarget {
 // Total: every action, work area and gap gives one of the three kinds. Sums,
 // differences and the doubled width wrap around in 32 bits (defined here, by
 // going through unsigned arithmetic); divisions truncate toward zero.
+SnapTarget snap_layout(SnapAction action, WorkArea area, std::int32_t gap) noexcept;
+
+// The same for an action given as its text: parse_snap_action, then the above.
 SnapTarget snap_layout(std::string_view action, WorkArea area, std::int32_t gap) noexcept;
 
 }  // namespace qm

@@ -4,10 +4,10 @@
 
 namespace qm {
 
-void run_snap_steps(Desktop& desktop, std::string_view action, std::int32_t gap) {
+void run_snap_steps(Desktop& desktop, SnapAction action, std::int32_t gap) {
     if (!desktop.take_foreground_window()) return;
 
-    if (action == "maximize") {
+    if (action == SnapAction::maximize) {
         desktop.maximize();
         return;
     }

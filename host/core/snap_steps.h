@@ -1,5 +1,5 @@
 // The snap of the foreground window, written once for every desktop: take the
-// foreground window; "maximize" is the desktop's own; any other action reads
+// foreground window; maximize is the desktop's own; any other action reads
 // the work area of the window's monitor, asks snap_layout for the frame and
 // places the window there. Each window-control backend answers the Desktop
 // calls with OS calls and nothing else; start with run_snap_steps in
@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string_view>
 
 #include "snap_layout.h"
 
@@ -32,8 +31,8 @@ class Desktop {
 };
 
 // Snaps the taken window for `action` with `gap`. An unrecognised action still
-// reads the work area (snap_layout needs one before it can say so), and then
-// places nothing.
-void run_snap_steps(Desktop& desktop, std::string_view action, std::int32_t gap);
+// reads the work area, as user32's snap queries the monitor before it learns
+// that there is nothing to place, and then places nothing.
+void run_snap_steps(Desktop& desktop, SnapAction action, std::int32_t gap);
 
 }  // namespace qm

@@ -3,26 +3,26 @@
 // so the integer/floating-point split is the reader's), the success answers,
 // declined names, and the responder's exactly-once guarantee.
 //
-// The handler runs against RecordingWindowControl, which stands in for the
+// The handler runs against FakeWindowControl, which stands in for the
 // desktop; the platform tests cover the real window control.
 #include "commands.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "command_call.h"
-#include "recording_window_control.h"
+#include "fake_window_control.h"
 
 namespace qm {
 namespace {
 
-using testing_support::RecordingWindowControl;
-using Snap = RecordingWindowControl::Snap;
+using test::FakeWindowControl;
 using namespace std::string_view_literals;
 
 // How one call was settled; count > 1 would break the page's promise contract.
@@ -45,7 +45,7 @@ CommandArgs json_args(std::string_view text) {
 }
 
 struct Fixture : ::testing::Test {
-    RecordingWindowControl windows;
+    FakeWindowControl windows;
     Outcome outcome;
 
     // Runs one call through the handler the way the shell does.
@@ -113,7 +113,7 @@ TEST_F(SnapWindow, RejectsMissingOrMistypedAction) {
         EXPECT_FALSE(outcome.ok);
         EXPECT_EQ(outcome.value, Json(c.text));
     }
-    EXPECT_TRUE(windows.snaps.empty()) << "a rejected call touches no window";
+    EXPECT_TRUE(windows.calls.empty()) << "a rejected call touches no window";
 }
 
 TEST_F(SnapWindow, RejectsARawBodyWhateverItHolds) {
@@ -127,53 +127,90 @@ TEST_F(SnapWindow, RejectsARawBodyWhateverItHolds) {
         EXPECT_FALSE(outcome.ok);
         EXPECT_EQ(outcome.value, Json(bytes_payload));
     }
-    EXPECT_TRUE(windows.snaps.empty());
+    EXPECT_TRUE(windows.calls.empty());
 }
 
-// Whether the action is one of the fourteen is the window control's matter:
-// any string is passed on, byte for byte, with the gap 6, and answered null.
-TEST_F(SnapWindow, PassesAnyStringActionOnAndAnswersNull) {
-    const std::string actions[] = {"left-half",     "maximize",   "",
-                                   "Left-Half",     "left-half ", std::string("a\0b", 3),
-                                   "m\xC3\xBCnchen"};
-    for (const auto& action : actions) {
+// The action is parsed here, once: each of the fourteen names reaches the
+// window control as its action, any other string as unrecognised (which the
+// window control then places nowhere), always with the gap 6 and answered
+// null.
+TEST_F(SnapWindow, ParsesAnyStringActionOnceAndAnswersNull) {
+    std::vector<std::pair<std::string, SnapAction>> cases;
+    for (const auto& [action, name] : snap_actions) cases.emplace_back(name, action);
+    for (const std::string& text :
+         {std::string(), std::string("Left-Half"), std::string("left-half "),
+          std::string("left-half\0", 10), std::string("m\xC3\xBCnchen"), std::string("maximise")}) {
+        cases.emplace_back(text, SnapAction::unrecognized);
+    }
+    for (const auto& [text, action] : cases) {
+        SCOPED_TRACE(::testing::PrintToString(text));
         outcome = {};
-        windows.snaps.clear();
-        call("snap_window", Json{{"action", action}});
+        windows.calls.clear();
+        call("snap_window", Json{{"action", text}});
         EXPECT_TRUE(outcome.ok);
         EXPECT_EQ(outcome.value, Json(nullptr));
-        EXPECT_EQ(windows.snaps, (std::vector<Snap>{{action, 6}}));
+        EXPECT_EQ(windows.calls, std::vector<std::string>{FakeWindowControl::snap_call(action, 6)});
     }
-    EXPECT_EQ(windows.title_reads, 0);
 }
 
 TEST_F(SnapWindow, IgnoresFurtherKeys) {
     call("snap_window",
          json_args(R"({"gap": 40, "action": "top-left", "extra": [1, {"x": null}]})"));
     EXPECT_TRUE(outcome.ok);
-    EXPECT_EQ(windows.snaps, (std::vector<Snap>{{"top-left", 6}}));
+    EXPECT_EQ(windows.calls, std::vector<std::string>{"snap top-left 6"});
 }
 
 using GetActiveWindow = Fixture;
 
 TEST_F(GetActiveWindow, AnswersTheTitleWhateverTheArguments) {
-    windows.title = "Notes \xE2\x80\x94 \xF0\x9F\x93\x9D draft";
+    const std::string title = "Notes \xE2\x80\x94 \xF0\x9F\x93\x9D draft";
+    windows.title = title;
     const CommandArgs args[] = {json_args("{}"), json_args(R"({"action": 5})"), json_args("[1]"),
                                 json_args("null"), RawBody{{1, 2, 3}}};
     for (const auto& a : args) {
         outcome = {};
         call("get_active_window", a);
         EXPECT_TRUE(outcome.ok);
-        EXPECT_EQ(outcome.value, Json(windows.title));
+        EXPECT_EQ(outcome.value, Json(title));
     }
-    EXPECT_EQ(windows.title_reads, 5);
-    EXPECT_TRUE(windows.snaps.empty());
+    EXPECT_EQ(windows.calls, std::vector<std::string>(5, "title")) << "five reads, no snap";
 }
 
-TEST_F(GetActiveWindow, FallbackTitleIsAnOrdinaryAnswer) {
-    call("get_active_window", json_args("{}"));
-    EXPECT_TRUE(outcome.ok);
-    EXPECT_EQ(outcome.value, Json("No active window"));
+// Whatever the desktop said, the page gets the same text on every system: at
+// most 255 UTF-16 units (a pair cut at the limit ends in U+FFFD), ill-formed
+// bytes or lone surrogates as U+FFFD, and "No active window" for no window or
+// an empty title.
+TEST_F(GetActiveWindow, TheDesktopsWordsBecomeThePagesText) {
+    const std::string emoji = "\xF0\x9F\x98\x80";  // U+1F600: two UTF-16 units
+    const std::string fffd = "\xEF\xBF\xBD";
+    const struct {
+        const char* label;
+        std::optional<WindowTitle> title;
+        std::string text;
+    } cases[] = {
+        {"no window", std::nullopt, "No active window"},
+        {"empty UTF-8", WindowTitle(std::string()), "No active window"},
+        {"empty UTF-16", WindowTitle(std::u16string()), "No active window"},
+        {"blanks stay", WindowTitle(std::string("   ")), "   "},
+        {"300 bytes", WindowTitle(std::string(300, 'q')), std::string(255, 'q')},
+        {"pair cut at unit 255", WindowTitle(std::string(254, 'a') + emoji),
+         std::string(254, 'a') + fffd},
+        {"ill-formed bytes", WindowTitle(std::string("bad \xFF\xC0\xAF end")),
+         "bad " + fffd + fffd + fffd + " end"},
+        {"lone surrogate",
+         WindowTitle(std::u16string(u"a\xD800"
+                                    u"b")),
+         "a" + fffd + "b"},
+        {"a NUL is text", WindowTitle(std::string("a\0b", 3)), std::string("a\0b", 3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        windows.title = c.title;
+        outcome = {};
+        call("get_active_window", json_args("{}"));
+        EXPECT_TRUE(outcome.ok);
+        EXPECT_EQ(outcome.value, Json(c.text));
+    }
 }
 
 // ---- Declined names --------------------------------------------------------
@@ -196,7 +233,7 @@ TEST(CommandNames, OtherNamesAreDeclinedUnansweredAndTheShellRejectsThem) {
     };
     for (const auto& name : names) {
         SCOPED_TRACE(testing::PrintToString(name));
-        RecordingWindowControl windows;
+        FakeWindowControl windows;
         Outcome outcome;
         CommandCall c = make_call(name, json_args(R"({"action": "left-half"})"), outcome);
         EXPECT_FALSE(handle_command(windows, c));
@@ -206,8 +243,8 @@ TEST(CommandNames, OtherNamesAreDeclinedUnansweredAndTheShellRejectsThem) {
         EXPECT_EQ(outcome.count, 1);
         EXPECT_FALSE(outcome.ok);
         EXPECT_EQ(outcome.value, Json("Command " + name + " not found"));
-        EXPECT_TRUE(windows.snaps.empty());
-        EXPECT_EQ(windows.title_reads, 0);
+        EXPECT_TRUE(windows.calls.empty());
+        EXPECT_EQ(windows.title_reads(), 0);
     }
 }
 

@@ -85,7 +85,7 @@ TEST(SnapSteps, EachActionMakesExactlyTheseCalls) {
         RecordingDesktop desktop;
         desktop.has_window = c.has_window;
         desktop.area = c.area;
-        run_snap_steps(desktop, c.action, 6);
+        run_snap_steps(desktop, parse_snap_action(c.action), 6);
         EXPECT_EQ(desktop.calls, c.expected);
     }
 }

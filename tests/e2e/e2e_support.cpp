@@ -5,8 +5,8 @@
 
 namespace qm::e2e {
 
-qm::testing::XDesktop& observer() {
-    static qm::testing::XDesktop desktop;
+qm::test::XDesktop& observer() {
+    static qm::test::XDesktop desktop;
     return desktop;
 }
 

@@ -17,7 +17,7 @@ namespace qm::e2e {
 // Every placement is read back here (tests/platform's XDesktop), never through
 // the window control under test. Opened on first use, from within the loop, so
 // that GTK has set up its X error handling first and XDesktop's goes on top.
-qm::testing::XDesktop& observer();
+qm::test::XDesktop& observer();
 
 std::string text(const SnapRect& r);
 

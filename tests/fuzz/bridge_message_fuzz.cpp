@@ -23,6 +23,7 @@
 
 #include "bridge.h"
 #include "commands.h"
+#include "fake_window_control.h"
 #include "url_scope.h"
 
 namespace {
@@ -31,11 +32,6 @@ namespace {
     std::fprintf(stderr, "bridge_message_fuzz: %s\n", what);
     std::abort();
 }
-
-struct FakeWindows final : qm::WindowControl {
-    std::string foreground_window_title() override { return "title"; }
-    void snap_foreground_window(std::string_view, std::int32_t) override {}
-};
 
 // The id the page script would have written ahead of this text, or 0.
 std::uint64_t readable_id(std::string_view text) {
@@ -59,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
     const bool trusted = data[0] % std::size(senders) == 0;
 
-    FakeWindows windows;
+    qm::test::FakeWindowControl windows{"title"};
+    windows.record = false;
     int handled = 0;
     int opened = 0;
     qm::BridgeEndpoints endpoints;

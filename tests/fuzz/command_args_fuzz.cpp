@@ -27,12 +27,12 @@
 #include "bridge.h"
 #include "command_call.h"
 #include "commands.h"
-#include "recording_window_control.h"
+#include "fake_window_control.h"
 
 namespace {
 
 using qm::Json;
-using qm::testing_support::RecordingWindowControl;
+using qm::test::FakeWindowControl;
 
 [[noreturn]] void fail(const char* what, const std::string& detail) {
     std::fprintf(stderr, "command_args_fuzz: %s: %s\n", what, detail.c_str());
@@ -80,7 +80,7 @@ std::string expected_description(const Json& value) {
 }
 
 void check_snap_window(const qm::CommandArgs& args, bool ok, const Json& answer,
-                       const RecordingWindowControl& windows) {
+                       const FakeWindowControl& windows) {
     const Json* json = std::get_if<Json>(&args);
     const Json* action = nullptr;
     if (json != nullptr && json->is_object() && json->contains("action"))
@@ -88,13 +88,13 @@ void check_snap_window(const qm::CommandArgs& args, bool ok, const Json& answer,
 
     if (action != nullptr && action->is_string()) {
         check(ok && answer.is_null(), "string action not answered null");
-        check(windows.snaps.size() == 1 && windows.snaps[0].action == action->get<std::string>() &&
-                  windows.snaps[0].gap == 6,
-              "string action not passed on once with gap 6");
+        const auto parsed = qm::parse_snap_action(action->get<std::string>());
+        check(windows.calls == std::vector<std::string>{FakeWindowControl::snap_call(parsed, 6)},
+              "string action not passed on once, parsed, with gap 6");
         return;
     }
     check(!ok && answer.is_string(), "bad arguments not rejected with a text");
-    check(windows.snaps.empty(), "rejected call snapped a window");
+    check(windows.calls.empty(), "rejected call snapped a window");
     (void)answer.dump();  // throws, and so fails, on text that is not valid UTF-8
     const std::string text = answer.get<std::string>();
     check(starts_with(text, prefix), "rejection without the invalid-args prefix", text);
@@ -135,8 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     qm::CommandArgs args = parse_args(body);
     const qm::CommandArgs kept = args;
-    RecordingWindowControl windows;
-    windows.title = "Fuzzed \xE2\x80\x94 title";
+    const std::string title = "Fuzzed \xE2\x80\x94 title";
+    FakeWindowControl windows(title);
     int settled = 0;
     bool ok = false;
     Json answer;
@@ -150,14 +150,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(settled == 1, "call not settled exactly once", std::to_string(settled));
 
     if (name == "snap_window") {
-        check(windows.title_reads == 0, "snap_window read the title");
+        check(windows.title_reads() == 0, "snap_window read the title");
         check_snap_window(kept, ok, answer, windows);
     } else if (name == "get_active_window") {
-        check(ok && answer == Json(windows.title), "title not answered");
-        check(windows.title_reads == 1 && windows.snaps.empty(), "get_active_window side effects");
+        check(ok && answer == Json(title), "title not answered");
+        check(windows.calls == std::vector<std::string>{"title"}, "get_active_window side effects");
     } else {
         check(!ok && answer == Json("Command " + name + " not found"), "not-found text", name);
-        check(windows.title_reads == 0 && windows.snaps.empty(), "declined call touched windows");
+        check(windows.calls.empty(), "declined call touched windows");
     }
     return 0;
 }

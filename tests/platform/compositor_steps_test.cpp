@@ -1,6 +1,6 @@
 // The compositor backends' shared steps with a scripted compositor, and the
 // KWin report and script text, without a compositor: what reaches the
-// compositor for each kind of action, titles capped as on X11, and reports
+// compositor for each kind of action, titles passed on unchanged, and reports
 // that are late, malformed or out of range.
 #include <gtest/gtest.h>
 
@@ -45,18 +45,18 @@ const WorkArea below_top_bar{0, 32, 1280, 1024};
 
 TEST(CompositorSteps, EachKindOfActionAsksTheCompositorForWhatItNeeds) {
     struct Case {
-        const char* action;
+        SnapAction action;
         int reads;
         int maximizes;
         std::vector<SnapRect> placements;
     };
     const std::vector<Case> cases = {
-        {"left-half", 1, 0, {snap_layout("left-half", below_top_bar, 6).rect}},
-        {"maximize", 0, 1, {}},
-        {"Left-Half", 0, 0, {}},  // unrecognised: not even read
+        {SnapAction::left_half, 1, 0, {snap_layout(SnapAction::left_half, below_top_bar, 6).rect}},
+        {SnapAction::maximize, 0, 1, {}},
+        {SnapAction::unrecognized, 0, 0, {}},  // not even read
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.action);
+        SCOPED_TRACE(std::string(snap_action_name(c.action)));
         Requests log;
         auto control = control_with(log, FocusedWindow{"w", below_top_bar});
         control.snap_foreground_window(c.action, 6);
@@ -68,23 +68,24 @@ TEST(CompositorSteps, EachKindOfActionAsksTheCompositorForWhatItNeeds) {
 
 TEST(CompositorSteps, NoWindowOrNoRoomPlacesNothing) {
     Requests none;
-    control_with(none, std::nullopt).snap_foreground_window("left-half", 6);
+    control_with(none, std::nullopt).snap_foreground_window(SnapAction::left_half, 6);
     EXPECT_TRUE(none.placements.empty());
 
     Requests tiny;  // a work area narrower than the gap leaves no width
-    control_with(tiny, FocusedWindow{"w", {0, 0, 4, 100}}).snap_foreground_window("left-half", 6);
+    control_with(tiny, FocusedWindow{"w", {0, 0, 4, 100}})
+        .snap_foreground_window(SnapAction::left_half, 6);
     EXPECT_EQ(tiny.reads, 1);
     EXPECT_TRUE(tiny.placements.empty());
 }
 
-TEST(CompositorSteps, TitleIsCappedAndFallsBack) {
+// The compositor's words are passed on as they came; the core makes the
+// page's text of them (commands_test).
+TEST(CompositorSteps, TitleIsPassedOnAsTheCompositorSaidIt) {
     Requests log;
-    EXPECT_EQ(control_with(log, std::nullopt).foreground_window_title(), no_active_window);
-    EXPECT_EQ(control_with(log, FocusedWindow{"", {}}).foreground_window_title(), no_active_window);
-    EXPECT_EQ(control_with(log, FocusedWindow{std::string(300, 'a'), {}}).foreground_window_title(),
-              std::string(255, 'a'));
-    EXPECT_EQ(control_with(log, FocusedWindow{"bad \xFF", {}}).foreground_window_title(),
-              "bad \xEF\xBF\xBD");
+    EXPECT_EQ(control_with(log, std::nullopt).foreground_window_title(), std::nullopt);
+    const std::string raw = std::string(300, 'a') + "bad \xFF";
+    EXPECT_EQ(control_with(log, FocusedWindow{raw, {}}).foreground_window_title(),
+              WindowTitle(raw));
 }
 
 TEST(KwinReport, OnlyThisRunsWellFormedReportIsAWindow) {

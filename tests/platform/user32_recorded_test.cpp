@@ -193,7 +193,7 @@ TEST(User32WindowControl, SnapMakesExactlyTheseCalls) {
         SCOPED_TRACE(c.label);
         Fixture f;
         c.arrange(*f.user32);
-        f.control.snap_foreground_window(c.action, c.gap);
+        f.control.snap_foreground_window(parse_snap_action(c.action), c.gap);
         EXPECT_EQ(f.user32->calls, c.expected);
     }
 }
@@ -225,7 +225,7 @@ TEST(User32WindowControl, TitleReadConvertsWhatTheBufferHolds) {
         SCOPED_TRACE(c.label);
         Fixture f;
         f.user32->title = c.title;
-        EXPECT_EQ(f.control.foreground_window_title(), c.expected);
+        EXPECT_EQ(active_window_text(f.control.foreground_window_title()), c.expected);
         EXPECT_EQ(f.user32->calls, (Calls{get_foreground, "GetWindowTextW(hwnd,256,zeroed)"}));
     }
 }
@@ -233,7 +233,7 @@ TEST(User32WindowControl, TitleReadConvertsWhatTheBufferHolds) {
 TEST(User32WindowControl, TitleReadWithoutForegroundWindowStopsAtOnce) {
     Fixture f;
     f.user32->foreground = nullptr;
-    EXPECT_EQ(f.control.foreground_window_title(), no_active_window);
+    EXPECT_EQ(active_window_text(f.control.foreground_window_title()), no_active_window);
     EXPECT_EQ(f.user32->calls, Calls{get_foreground});
 }
 
@@ -244,11 +244,12 @@ TEST(User32WindowControl, TitleReadTakesTheCountAsGiven) {
     Fixture f;
     f.user32->title = u"abcdef";
     f.user32->reported_count = 3;
-    EXPECT_EQ(f.control.foreground_window_title(), "abc");
+    EXPECT_EQ(active_window_text(f.control.foreground_window_title()), "abc");
     f.user32->reported_count = 0;
-    EXPECT_EQ(f.control.foreground_window_title(), no_active_window);
+    EXPECT_EQ(active_window_text(f.control.foreground_window_title()), no_active_window);
     f.user32->reported_count = 256;  // the whole buffer, zeros included: still inside it
-    EXPECT_EQ(f.control.foreground_window_title(), std::string("abcdef") + std::string(250, '\0'));
+    EXPECT_EQ(active_window_text(f.control.foreground_window_title()),
+              std::string("abcdef") + std::string(250, '\0'));
 }
 
 #if GTEST_HAS_DEATH_TEST && !defined(_WIN32)
@@ -262,7 +263,7 @@ TEST(User32WindowControlDeathTest, CountBeyondTheBufferIsFatal) {
         f.user32->title = u"abc";
         f.user32->reported_count = count;
         EXPECT_EXIT(
-            f.control.foreground_window_title(), ::testing::ExitedWithCode(101),
+            active_window_text(f.control.foreground_window_title()), ::testing::ExitedWithCode(101),
             "internal error: .* at host/platform/win32/user32_window_control\\.cpp:[0-9]+\n");
     }
 }

@@ -22,12 +22,14 @@ namespace {
 
 constexpr std::int32_t gap = 6;
 
-// "maximize" comes last: the product places a maximized window without
-// restoring it first, and that case has a test of its own below.
-constexpr std::array<std::string_view, 14> all_actions = {
-    "left-half",   "right-half",      "top-half",         "bottom-half", "top-left",
-    "top-right",   "bottom-left",     "bottom-right",     "left-third",  "center-third",
-    "right-third", "left-two-thirds", "right-two-thirds", "maximize"};
+// Every action of the core's table, maximize last: the product places a
+// maximized window without restoring it first, and that case has a test of
+// its own below.
+std::vector<SnapActionName> actions_maximize_last() {
+    std::vector<SnapActionName> out(snap_actions.begin() + 1, snap_actions.end());
+    out.push_back(snap_actions.front());
+    return out;
+}
 
 LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
     return DefWindowProcW(window, message, w, l);
@@ -129,13 +131,13 @@ TEST(User32Desktop, TitlesAndEveryActionOnRealWindows) {
         OwnedWindow owned = make_window(c.title);
         HWND window = owned.get();
         ASSERT_TRUE(bring_to_foreground(window)) << "could not bring the window to the front";
-        EXPECT_EQ(control->foreground_window_title(), c.expected);
+        EXPECT_EQ(active_window_text(control->foreground_window_title()), c.expected);
 
         const WorkArea area = work_area_of(window);
-        for (std::string_view action : all_actions) {
-            SCOPED_TRACE(std::string(action));
+        for (const auto& [action, name] : actions_maximize_last()) {
+            SCOPED_TRACE(std::string(name));
             control->snap_foreground_window(action, gap);
-            if (action == "maximize") {
+            if (action == SnapAction::maximize) {
                 EXPECT_TRUE(wait_until([&] { return IsZoomed(window) != 0; }));
                 continue;
             }
@@ -158,10 +160,10 @@ TEST(User32Desktop, MaximizedWindowIsPlacedWithoutRestore) {
     OwnedWindow owned = make_window(u"Maximized first");
     HWND window = owned.get();
     ASSERT_TRUE(bring_to_foreground(window));
-    control->snap_foreground_window("maximize", gap);
+    control->snap_foreground_window(SnapAction::maximize, gap);
     ASSERT_TRUE(wait_until([&] { return IsZoomed(window) != 0; }));
 
-    control->snap_foreground_window("right-half", gap);
+    control->snap_foreground_window(SnapAction::right_half, gap);
     wait_until([] { return false; }, 100);
     EXPECT_TRUE(IsZoomed(window));
     EXPECT_EQ(GetForegroundWindow(), window);
@@ -173,8 +175,8 @@ TEST(User32Desktop, UnknownActionMovesNothing) {
     ASSERT_TRUE(bring_to_foreground(owned.get()));
     wait_until([] { return false; }, 200);  // let the window manager finish placing it
     const SnapRect before = window_rect(owned.get());
-    for (std::string_view action : {"", "Left-half", "left-half ", "maximise"}) {
-        control->snap_foreground_window(action, gap);
+    for (std::string_view text : {"", "Left-half", "left-half ", "maximise"}) {
+        control->snap_foreground_window(parse_snap_action(text), gap);
     }
     wait_until([] { return false; }, 200);
     EXPECT_EQ(window_rect(owned.get()), before);
@@ -206,7 +208,7 @@ TEST(User32Desktop, WindowDestroyedMidSnapIsAbsorbed) {
         auto api = std::make_unique<DestroyingUser32>();
         DestroyingUser32* seen = api.get();
         User32WindowControl control(std::move(api));
-        control.snap_foreground_window(action, gap);
+        control.snap_foreground_window(parse_snap_action(action), gap);
         EXPECT_FALSE(IsWindow(owned.get()));
         if (action == "left-half" || action == "center-third") {
             // SetWindowPos failed, and its error was read and dropped.
@@ -218,7 +220,7 @@ TEST(User32Desktop, WindowDestroyedMidSnapIsAbsorbed) {
     OwnedWindow owned = make_window(u"Doomed title");
     ASSERT_TRUE(bring_to_foreground(owned.get()));
     User32WindowControl control(std::make_unique<DestroyingUser32>());
-    EXPECT_EQ(control.foreground_window_title(), no_active_window);
+    EXPECT_EQ(active_window_text(control.foreground_window_title()), no_active_window);
 }
 
 std::vector<MONITORINFO> all_monitors() {
@@ -258,9 +260,9 @@ TEST(User32Desktop, EveryMonitor) {
         const WorkArea area = work_area_of(window);
         ASSERT_EQ(area, (WorkArea{work.left, work.top, work.right, work.bottom}));
 
-        for (std::string_view action : all_actions) {
-            SCOPED_TRACE(std::string(action));
-            if (action == "maximize") continue;  // its own test; nothing monitor-specific
+        for (const auto& [action, name] : snap_actions) {
+            SCOPED_TRACE(std::string(name));
+            if (action == SnapAction::maximize) continue;  // its own test; nothing monitor-specific
             control->snap_foreground_window(action, gap);
             const SnapRect target = snap_layout(action, area, gap).rect;
             EXPECT_TRUE(wait_until([&] { return window_rect(window) == target; }))

@@ -17,7 +17,7 @@
 
 #include "x_property.h"
 
-namespace qm::testing {
+namespace qm::test {
 namespace {
 
 Display* own_display = nullptr;
@@ -242,4 +242,4 @@ std::vector<WorkArea> XDesktop::monitors() {
     return result;
 }
 
-}  // namespace qm::testing
+}  // namespace qm::test

@@ -18,7 +18,7 @@
 
 #include "snap_layout.h"
 
-namespace qm::testing {
+namespace qm::test {
 
 // Calls `step` (pumping GDK's events, for one) and then `done` until `done`
 // holds or `timeout` passes; answers whether it held.
@@ -77,4 +77,4 @@ class XDesktop {
     Window root_;
 };
 
-}  // namespace qm::testing
+}  // namespace qm::test

@@ -32,17 +32,13 @@
 
 extern char** environ;
 
-namespace qm::testing {
+namespace qm::test {
 namespace {
 
 constexpr std::int32_t gap = 6;
 
-// Every action, with a placement after "maximize" so that a maximized window
-// has to be placed again.
-constexpr std::array<std::string_view, 14> all_actions = {
-    "left-half",    "right-half",  "top-half",        "bottom-half",     "top-left",
-    "top-right",    "bottom-left", "bottom-right",    "maximize",        "left-third",
-    "center-third", "right-third", "left-two-thirds", "right-two-thirds"};
+// Every action in the core's table: maximize comes first, so that the
+// placement after it has to take a maximized window out of that state.
 
 void pump_gdk() {
     while (g_main_context_iteration(nullptr, FALSE)) {
@@ -102,9 +98,9 @@ class X11WindowControlTest : public ::testing::Test {
     // Snaps and waits until the frame is where snap_layout says, or the
     // window is maximized; answers false on a timeout (the failure message
     // then shows where the window is).
-    bool snap_and_wait(Window window, std::string_view action, WorkArea area) {
+    bool snap_and_wait(Window window, SnapAction action, WorkArea area) {
         control_->snap_foreground_window(action, gap);
-        if (action == "maximize") {
+        if (action == SnapAction::maximize) {
             return wait_until([&] { return desktop_->maximized(window); }, pump_gdk);
         }
         const SnapRect target = snap_layout(action, area, gap).rect;
@@ -132,12 +128,12 @@ TEST_F(X11WindowControlTest, EveryActionPlacesTheFrameOnTheWorkAreaLeftByADock) 
 
     const Window window = make_window("Quiltmark test client");
     activate(window);
-    for (std::string_view action : all_actions) {
-        SCOPED_TRACE(std::string(action));
+    for (const auto& [action, name] : snap_actions) {
+        SCOPED_TRACE(std::string(name));
         EXPECT_TRUE(snap_and_wait(window, action, area))
             << "frame at " << describe(desktop_->outer_rect(window)) << ", state "
             << ::testing::PrintToString(desktop_->net_wm_state(window));
-        if (action == "maximize") {
+        if (action == SnapAction::maximize) {
             EXPECT_TRUE(desktop_->maximized(window));
         } else {
             EXPECT_FALSE(desktop_->maximized(window));
@@ -153,12 +149,12 @@ TEST_F(X11WindowControlTest, ActiveWindowIsTakenAnewWithoutTheMainLoop) {
     const Window first = make_window("First window");
     const Window second = make_window("Second window");
     activate(first);
-    EXPECT_EQ(control_->foreground_window_title(), "First window");
+    EXPECT_EQ(active_window_text(control_->foreground_window_title()), "First window");
 
     desktop_->request_activation(second);
     ASSERT_TRUE(wait_until([&] { return desktop_->active_window() == second; }, nullptr));
-    EXPECT_EQ(control_->foreground_window_title(), "Second window");
-    EXPECT_TRUE(snap_and_wait(second, "bottom-left", desktop_->work_area()));
+    EXPECT_EQ(active_window_text(control_->foreground_window_title()), "Second window");
+    EXPECT_TRUE(snap_and_wait(second, SnapAction::bottom_left, desktop_->work_area()));
 }
 
 TEST_F(X11WindowControlTest, UnknownActionsAndMissingWindowLeaveEverythingAlone) {
@@ -166,8 +162,8 @@ TEST_F(X11WindowControlTest, UnknownActionsAndMissingWindowLeaveEverythingAlone)
     await_window_manager();  // placed and framed before it is measured
     activate(window);
     const auto before = desktop_->outer_rect(window);
-    for (std::string_view action : {"", "Left-half", "left-half ", "maximise"}) {
-        control_->snap_foreground_window(action, gap);
+    for (std::string_view text : {"", "Left-half", "left-half ", "maximise"}) {
+        control_->snap_foreground_window(parse_snap_action(text), gap);
     }
     await_window_manager();
     EXPECT_EQ(desktop_->outer_rect(window), before);
@@ -200,14 +196,14 @@ TEST_F(X11WindowControlTest, EveryActionPlacesXterm) {
         << "xterm did not map a window";
     const Window window = *found;
     activate(window);
-    EXPECT_EQ(control_->foreground_window_title(), title);
+    EXPECT_EQ(active_window_text(control_->foreground_window_title()), title);
 
     const WorkArea area = desktop_->work_area();
     const SizeIncrements cell = desktop_->size_increments(window);
-    for (std::string_view action : all_actions) {
-        SCOPED_TRACE(std::string(action));
+    for (const auto& [action, name] : snap_actions) {
+        SCOPED_TRACE(std::string(name));
         control_->snap_foreground_window(action, gap);
-        if (action == "maximize") {
+        if (action == SnapAction::maximize) {
             EXPECT_TRUE(wait_until([&] { return desktop_->maximized(window); }, pump_gdk));
             settle();
             continue;
@@ -249,7 +245,7 @@ TEST_F(X11WindowControlTest, TitleReadAsksTheServerAsLittleAsItCan) {
     const Window first = make_window("First window");
     activate(first);
     std::string title;
-    const auto read = [&] { title = control_->foreground_window_title(); };
+    const auto read = [&] { title = active_window_text(control_->foreground_window_title()); };
     read();  // the atoms' names are looked up once
     EXPECT_EQ(requests_during(read), 2U);
     EXPECT_EQ(title, "First window");
@@ -290,7 +286,7 @@ TEST_F(X11WindowControlTest, TitlesComeBackWholeOrCappedLikeTheWindowsRead) {
         SCOPED_TRACE(c.label);
         const Window window = make_window(c.title);
         activate(window);
-        EXPECT_EQ(control_->foreground_window_title(), c.expected);
+        EXPECT_EQ(active_window_text(control_->foreground_window_title()), c.expected);
     }
 }
 
@@ -312,13 +308,13 @@ TEST_F(X11WindowControlTest, WindowDestroyedMidSnapIsAbsorbed) {
             Responder([&](bool ok, const Json& value) { answered_null = ok && value.is_null(); })};
         EXPECT_TRUE(handle_command(*control_, call));
         EXPECT_TRUE(answered_null);
-        EXPECT_EQ(control_->foreground_window_title(), no_active_window);
+        EXPECT_EQ(active_window_text(control_->foreground_window_title()), no_active_window);
         pump_gdk();  // errors that arrive late are still ignored
     }
 
     const Window survivor = make_window("Survivor");
     activate(survivor);
-    EXPECT_TRUE(snap_and_wait(survivor, "left-half", desktop_->work_area()));
+    EXPECT_TRUE(snap_and_wait(survivor, SnapAction::left_half, desktop_->work_area()));
 }
 
 WorkArea intersection(const WorkArea& a, const WorkArea& b) {
@@ -349,8 +345,8 @@ TEST_F(X11WindowControlTest, SecondMonitor) {
         << "the window manager did not put the window on the secondary monitor";
     settle();
 
-    for (std::string_view action : all_actions) {
-        SCOPED_TRACE(std::string(action));
+    for (const auto& [action, name] : snap_actions) {
+        SCOPED_TRACE(std::string(name));
         EXPECT_TRUE(snap_and_wait(window, action, secondary))
             << "frame at " << describe(desktop_->outer_rect(window));
         settle();
@@ -362,9 +358,9 @@ TEST_F(X11WindowControlTest, SecondMonitor) {
         desktop_->create_window("Straddling", primary.right - 250, 100, 300, 200);
     created_.push_back(straddling);
     activate(straddling);
-    EXPECT_TRUE(snap_and_wait(straddling, "right-half", primary))
+    EXPECT_TRUE(snap_and_wait(straddling, SnapAction::right_half, primary))
         << "frame at " << describe(desktop_->outer_rect(straddling));
 }
 
 }  // namespace
-}  // namespace qm::testing
+}  // namespace qm::test

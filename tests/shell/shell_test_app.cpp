@@ -23,6 +23,7 @@
 #include "app_config.h"
 #include "bridge.h"
 #include "commands.h"
+#include "fake_window_control.h"
 #include "gtk_test_support.h"
 #include "startup.h"
 #include "x_property.h"
@@ -37,20 +38,9 @@ using qm::Json;
 using qm::test::check;
 using qm::test::failures;
 
-struct FakeWindows final : qm::WindowControl {
-    std::vector<std::string> calls;
-    std::string foreground_window_title() override {
-        calls.emplace_back("title");
-        return "Fake — Title ✓";
-    }
-    void snap_foreground_window(std::string_view action, std::int32_t gap) override {
-        calls.push_back("snap " + std::string(action) + " " + std::to_string(gap));
-    }
-};
-
 struct Run {
     std::string scenario;
-    FakeWindows windows;
+    qm::test::FakeWindowControl windows{"Fake — Title ✓"};
     std::vector<std::string> opened;
     int reports = 0;
     std::string foreign_url;
@@ -90,9 +80,8 @@ std::vector<unsigned long> window_icon_property() {
         GdkWindow* gdk = gtk_widget_get_window(widget);
         Display* display = gdk_x11_display_get_xdisplay(gdk_window_get_display(gdk));
         const Atom icon = XInternAtom(display, "_NET_WM_ICON", False);
-        values =
-            qm::testing::read_property32(display, gdk_x11_window_get_xid(gdk), icon, XA_CARDINAL)
-                .value_or(std::vector<unsigned long>{});
+        values = qm::test::read_property32(display, gdk_x11_window_get_xid(gdk), icon, XA_CARDINAL)
+                     .value_or(std::vector<unsigned long>{});
     }
     g_list_free(windows);
     return values;
@@ -271,7 +260,7 @@ void check_bridge(const Json& report) {
     // Only the two valid snaps reached the window control; the rejected ones
     // never did.
     check_eq(Json(run.windows.calls),
-             Json::array({"title", "title", "snap left-half 6", "snap  6", "title"}),
+             Json::array({"title", "title", "snap left-half 6", "snap ? 6", "title"}),
              "window control calls");
     check_icon();
     close_windows();

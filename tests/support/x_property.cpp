@@ -2,7 +2,7 @@
 // read; the calling program's X error handler decides whether they are logged.
 #include "x_property.h"
 
-namespace qm::testing {
+namespace qm::test {
 
 std::optional<std::vector<unsigned long>> read_property32(Display* display, Window window,
                                                           Atom property, Atom type,
@@ -28,4 +28,4 @@ std::optional<std::vector<unsigned long>> read_property32(Display* display, Wind
     return items;
 }
 
-}  // namespace qm::testing
+}  // namespace qm::test

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-namespace qm::testing {
+namespace qm::test {
 
 // The 32-bit items of `property` on `window` (format 32; `type` may be
 // AnyPropertyType), each reduced to its 32 bits: Xlib hands them over as C
@@ -20,4 +20,4 @@ std::optional<std::vector<unsigned long>> read_property32(Display* display, Wind
                                                           Atom property, Atom type,
                                                           long max_items = 1 << 16);
 
-}  // namespace qm::testing
+}  // namespace qm::test

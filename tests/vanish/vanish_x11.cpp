@@ -33,7 +33,7 @@ namespace {
 using qm::vanish::vanishing_prefix;
 
 bool managed(Display* x, Window window, Atom wm_state) {
-    return qm::testing::read_property32(x, window, wm_state, AnyPropertyType, 2).has_value();
+    return qm::test::read_property32(x, window, wm_state, AnyPropertyType, 2).has_value();
 }
 
 // The child: its own connection; keeps at most three windows alive, always

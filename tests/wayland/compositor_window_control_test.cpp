@@ -35,11 +35,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr std::int32_t gap = 6;
 
-constexpr std::array<std::string_view, 14> all_actions = {
-    "left-half",    "right-half",  "top-half",        "bottom-half",     "top-left",
-    "top-right",    "bottom-left", "bottom-right",    "maximize",        "left-third",
-    "center-third", "right-third", "left-two-thirds", "right-two-thirds"};
-
 std::string self_path;
 
 // The active window as the compositor holds it.
@@ -290,13 +285,15 @@ class CompositorWindowControlTest : public ::testing::TestWithParam<Kind> {
 };
 
 TEST_P(CompositorWindowControlTest, TitleComesBack) {
-    EXPECT_EQ(control_->foreground_window_title(), title_);
+    EXPECT_EQ(qm::active_window_text(control_->foreground_window_title()), title_);
 }
 
 TEST_P(CompositorWindowControlTest, EveryActionPutsTheFrameWhereSnapLayoutSays) {
-    for (const std::string_view action : all_actions) {
-        SCOPED_TRACE(std::string(action));
-        snap(action);
+    // The core's table: maximize first, so the placement after it has to take
+    // a maximized window out of that state.
+    for (const auto& [action, name] : qm::snap_actions) {
+        SCOPED_TRACE(std::string(name));
+        snap(name);
         std::optional<Seen> seen;
         qm::SnapRect expected;
         const bool placed = wait_until(
@@ -321,9 +318,10 @@ TEST_P(CompositorWindowControlTest, EveryActionPutsTheFrameWhereSnapLayoutSays) 
 // returns, and the title read falls back once the compositor has noticed.
 TEST_P(CompositorWindowControlTest, WindowClosedMidSnapStillAnswers) {
     client_->close();
-    for (const std::string_view action : all_actions) snap(action);
-    EXPECT_TRUE(wait_until([&] { return control_->foreground_window_title() != title_; },
-                           std::chrono::seconds(10)));
+    for (const auto& entry : qm::snap_actions) snap(entry.name);
+    EXPECT_TRUE(wait_until(
+        [&] { return qm::active_window_text(control_->foreground_window_title()) != title_; },
+        std::chrono::seconds(10)));
 }
 
 // The process that owns the compositor's bus name (KWin, or GNOME Shell,
@@ -354,7 +352,7 @@ TEST_P(CompositorWindowControlTest, HungCompositorCostsEachCommandABoundedWait) 
     ASSERT_EQ(kill(compositor, SIGSTOP), 0);
     std::string title;
     const auto start = Clock::now();
-    title = control_->foreground_window_title();
+    title = qm::active_window_text(control_->foreground_window_title());
     const auto after_title = Clock::now();
     snap("left-half");
     const auto after_snap = Clock::now();
@@ -363,8 +361,9 @@ TEST_P(CompositorWindowControlTest, HungCompositorCostsEachCommandABoundedWait) 
     EXPECT_EQ(title, qm::no_active_window);
     EXPECT_LT(after_title - start, std::chrono::seconds(5));
     EXPECT_LT(after_snap - after_title, std::chrono::seconds(5));
-    EXPECT_TRUE(wait_until([&] { return control_->foreground_window_title() == title_; },
-                           std::chrono::seconds(10)));
+    EXPECT_TRUE(wait_until(
+        [&] { return qm::active_window_text(control_->foreground_window_title()) == title_; },
+        std::chrono::seconds(10)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, CompositorWindowControlTest,

@@ -1,6 +1,6 @@
 // The snap on a compositor: the steps are run_snap_steps (snap_steps.h), as on
 // Windows and X11; CompositorDesktop answers them with the Compositor's three
-// requests. "maximize" is the compositor's own; every other action reads the
+// requests. Maximize is the compositor's own; every other action reads the
 // focused window's monitor work area and asks for the frame snap_layout gives.
 //
 // Differences from X11, fenced here:
@@ -18,7 +18,6 @@
 #include <utility>
 
 #include "snap_steps.h"
-#include "window_title.h"
 
 namespace qm::wayland {
 namespace {
@@ -52,18 +51,16 @@ class CompositorDesktop final : public Desktop {
 CompositorWindowControl::CompositorWindowControl(std::unique_ptr<Compositor> compositor)
     : compositor_(std::move(compositor)) {}
 
-std::string CompositorWindowControl::foreground_window_title() {
-    const std::optional<FocusedWindow> window = compositor_->focused_window();
-    if (!window) return std::string(no_active_window);
-    std::string title = x11::cap_window_title(window->title);
-    if (title.empty()) return std::string(no_active_window);
-    return title;
+std::optional<WindowTitle> CompositorWindowControl::foreground_window_title() {
+    std::optional<FocusedWindow> window = compositor_->focused_window();
+    if (!window) return std::nullopt;
+    return WindowTitle(std::move(window->title));
 }
 
-void CompositorWindowControl::snap_foreground_window(std::string_view action, std::int32_t gap) {
+void CompositorWindowControl::snap_foreground_window(SnapAction action, std::int32_t gap) {
     // A read is a script run or a bus round trip; for an action that places
     // nothing it is skipped.
-    if (snap_layout(action, WorkArea{}, gap).kind == SnapKind::Unrecognized) return;
+    if (action == SnapAction::unrecognized) return;
     CompositorDesktop desktop(*compositor_);
     run_snap_steps(desktop, action, gap);
 }

@@ -42,8 +42,8 @@ class CompositorWindowControl final : public WindowControl {
   public:
     explicit CompositorWindowControl(std::unique_ptr<Compositor> compositor);
 
-    std::string foreground_window_title() override;
-    void snap_foreground_window(std::string_view action, std::int32_t gap) override;
+    std::optional<WindowTitle> foreground_window_title() override;
+    void snap_foreground_window(SnapAction action, std::int32_t gap) override;
 
   private:
     std::unique_ptr<Compositor> compositor_;

@@ -14,7 +14,6 @@
 
 #include "fatal_error.h"
 #include "snap_steps.h"
-#include "utf16.h"
 
 namespace qm::win32 {
 
@@ -61,13 +60,13 @@ class User32Desktop final : public Desktop {
 
 User32WindowControl::User32WindowControl(std::unique_ptr<User32> api) : api_(std::move(api)) {}
 
-std::string User32WindowControl::foreground_window_title() {
+std::optional<WindowTitle> User32WindowControl::foreground_window_title() {
     WindowHandle window = api_->get_foreground_window();
-    if (window == nullptr) return std::string(no_active_window);
+    if (window == nullptr) return std::nullopt;
 
     std::array<char16_t, title_units> buffer{};
     const int count = api_->get_window_text(window, buffer.data(), title_units);
-    if (count == 0) return std::string(no_active_window);
+    if (count == 0) return WindowTitle(std::u16string());
     // GetWindowTextW never reports more than it was given room for; a count
     // outside the buffer would be a broken promise of the OS, and reading by
     // it would leave the buffer, so the program stops instead.
@@ -75,10 +74,10 @@ std::string User32WindowControl::foreground_window_title() {
         fatal_internal_error("window title count beyond its buffer");
 
     // Exactly `count` units: the terminator and the zeros after it are not text.
-    return utf16_to_utf8_lossy(std::u16string_view(buffer.data(), static_cast<std::size_t>(count)));
+    return WindowTitle(std::u16string(buffer.data(), static_cast<std::size_t>(count)));
 }
 
-void User32WindowControl::snap_foreground_window(std::string_view action, std::int32_t gap) {
+void User32WindowControl::snap_foreground_window(SnapAction action, std::int32_t gap) {
     User32Desktop desktop(*api_);
     run_snap_steps(desktop, action, gap);
 }

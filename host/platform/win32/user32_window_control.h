@@ -8,8 +8,7 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
-#include <string_view>
+#include <optional>
 
 #include "user32_seam.h"
 #include "window_control.h"
@@ -20,8 +19,8 @@ class User32WindowControl final : public WindowControl {
   public:
     explicit User32WindowControl(std::unique_ptr<User32> api);
 
-    std::string foreground_window_title() override;
-    void snap_foreground_window(std::string_view action, std::int32_t gap) override;
+    std::optional<WindowTitle> foreground_window_title() override;
+    void snap_foreground_window(SnapAction action, std::int32_t gap) override;
 
   private:
     std::unique_ptr<User32> api_;

@@ -14,10 +14,10 @@ struct Span1d {
     std::int64_t end;
 };
 
-Span1d horizontal(const Box& b) {
+Span1d horizontal(const Rect& b) {
     return {b.x, std::int64_t{b.x} + std::max(b.width, 0)};
 }
-Span1d vertical(const Box& b) {
+Span1d vertical(const Rect& b) {
     return {b.y, std::int64_t{b.y} + std::max(b.height, 0)};
 }
 
@@ -38,7 +38,7 @@ std::uint64_t capped(std::int64_t gap) {
 
 }  // namespace
 
-std::optional<std::size_t> nearest_monitor(std::span<const Box> monitors, Box window) {
+std::optional<std::size_t> nearest_monitor(std::span<const Rect> monitors, const Rect& window) {
     if (monitors.empty()) return std::nullopt;
 
     std::size_t best = 0;

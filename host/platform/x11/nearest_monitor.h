@@ -9,17 +9,12 @@
 #include <optional>
 #include <span>
 
-namespace qm::x11 {
+#include "rect.h"
 
-struct Box {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-};
+namespace qm::x11 {
 
 // Index into `monitors`; nullopt only when there is no monitor at all. Ties go
 // to the earlier monitor.
-std::optional<std::size_t> nearest_monitor(std::span<const Box> monitors, Box window);
+std::optional<std::size_t> nearest_monitor(std::span<const Rect> monitors, const Rect& window);
 
 }  // namespace qm::x11

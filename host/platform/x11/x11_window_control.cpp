@@ -1,7 +1,7 @@
 // Title read and snap on X11. The snap's steps are run_snap_steps
 // (snap_steps.h), as on Windows; X11Desktop answers them: the active window,
 // the window manager's maximize, the work area of the window's monitor, and
-// the window's frame put there by the window manager.
+// the window's visible frame put there by the window manager.
 //
 // X11 differences, fenced here:
 //  - The "foreground window" is the window manager's active window
@@ -11,12 +11,28 @@
 //    is no activation step; the window manager keeps its active window raised.
 //  - The title is the window's own name property (_NET_WM_NAME or WM_NAME),
 //    not a name the window manager shows for it ("Unnamed Window").
-//  - Every request goes to the window manager, which may still be applying an
-//    earlier one; nothing waits for it, as SetWindowPos's caller does not wait
-//    for a repaint. Tests read the result back once the manager has acted.
-//  - Window managers ignore move/resize requests for maximized windows, so a
-//    maximized window is unmaximized first, and the placement waits up to
-//    unmaximize_limit_ms for that (Windows needs no such step).
+//  - The region is filled by the window's visible frame: the window
+//    manager's decorations included, a client's invisible shadow
+//    (_GTK_FRAME_EXTENTS) left out, so that two windows side by side show
+//    the gap as visible pixels, as on the Wayland desktops. (Windows keeps
+//    the outer rectangle.)
+//  - The work area is the monitor's own, computed as the window manager
+//    computes it for its Maximize (work_area.h), in device pixels from
+//    RandR; GDK's answers apply the whole screen's work area to the primary
+//    monitor only and are rounded by GDK_SCALE.
+//  - Window managers ignore move/resize requests for maximized and
+//    fullscreen windows, so such a window leaves those states first, and the
+//    placement waits for the window manager to say so (_NET_WM_STATE),
+//    event-driven and bounded (WindowWatch). A maximize waits the same way
+//    until the window manager has applied it, so that a snap right after it
+//    finds the window maximized and takes it out again.
+//  - Every request goes to the window manager, which may place the window
+//    its own way: some apply the client's static gravity to the frame, some
+//    put the decorations back only after unmaximizing. The placement is read
+//    back once the window manager has moved the window, and corrected once
+//    when it landed elsewhere. Sizes the client's hints forbid (a fixed or
+//    maximum size, size increments) are the window manager's to round; the
+//    window keeps its allowed size at the region's top-left.
 //  - The window can disappear between any two requests. Xlib's default error
 //    handler would end the process on the BadWindow that follows; every call
 //    runs under GDK's error trap instead, and the error is dropped like a
@@ -26,12 +42,19 @@
 #include <gdk/gdk.h>
 #include <gdk/gdkx.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "nearest_monitor.h"
 #include "snap_steps.h"
-#include "window_title.h"
+#include "window_watch.h"
+#include "work_area.h"
 #include "x_window.h"
 
 namespace qm::x11 {
@@ -52,44 +75,60 @@ class ErrorTrap {
     GdkDisplay* display_;
 };
 
-// GDK gives monitor rectangles in its own units: device pixels divided by the
-// monitor's scale factor (GDK_SCALE). Windows and requests are in device
-// pixels, so the rectangles are scaled back.
-Box device_pixels(const GdkRectangle& r, int scale) {
-    return {r.x * scale, r.y * scale, r.width * scale, r.height * scale};
+// How long a snap waits for the window manager to act on one request. A
+// window manager answers within a few milliseconds; the limit only matters
+// for one that ignores the request, and bounds what that costs the panel.
+constexpr std::chrono::milliseconds wm_limit{100};
+
+// The work area of the monitor the window is on. A window that is gone
+// still gets a monitor (the nearest to the origin), as MonitorFromWindow
+// with "nearest" does.
+WorkArea work_area_for(GdkDisplay* display, const Rect& window) {
+    const std::vector<Rect> screens = monitors(display);
+    const auto index = nearest_monitor(screens, window).value_or(0);
+    return monitor_work_area(screens[index], work_area_sources(display));
 }
 
-// The work area of the monitor the window is on. With no monitor at all the
-// area stays all zero, as a failed monitor query leaves it on Windows.
-WorkArea work_area_for(GdkDisplay* display, Box window) {
-    std::vector<Box> boxes;
-    std::vector<GdkMonitor*> monitors;
-    const int count = gdk_display_get_n_monitors(display);
-    for (int i = 0; i < count; ++i) {
-        GdkMonitor* monitor = gdk_display_get_monitor(display, i);
-        if (monitor == nullptr) continue;
-        GdkRectangle r;
-        gdk_monitor_get_geometry(monitor, &r);
-        boxes.push_back(device_pixels(r, gdk_monitor_get_scale_factor(monitor)));
-        monitors.push_back(monitor);
-    }
-    const auto index = nearest_monitor(boxes, window);
-    if (!index) return {};
-
-    GdkRectangle r;
-    gdk_monitor_get_workarea(monitors[*index], &r);
-    const Box work = device_pixels(r, gdk_monitor_get_scale_factor(monitors[*index]));
-    return {work.x, work.y, work.x + work.width, work.y + work.height};
+// One dimension of the client size as the window manager will allow it:
+// within the minimum and maximum, and a whole number of increments above
+// the base size.
+std::int32_t allowed(std::int32_t wanted, std::int32_t min, std::int32_t max, std::int32_t base,
+                     std::int32_t increment) {
+    std::int64_t size = std::max<std::int64_t>(wanted, min);
+    if (max > 0) size = std::min<std::int64_t>(size, max);
+    if (increment > 1 && size > base) size = base + (size - base) / increment * increment;
+    return static_cast<std::int32_t>(std::max<std::int64_t>(size, std::max(min, 1)));
 }
 
-// The window manager will not move a maximized window, so it is unmaximized
-// first, and the placement waits (briefly) until that has happened: the
-// frame it is computed with is the unmaximized one: a window just
-// unmaximized may have regained its borders, so its extents are read again.
-constexpr int unmaximize_limit_ms = 100;
+// Whether the window's visible frame is where the placement wanted it: the
+// corner exactly, the size as the client's hints allow the target's (within
+// one size increment, which window managers round differently).
+bool has_landed(const Rect& now, const Rect& target, const FrameExtents& e,
+                const SizeHints& hints) {
+    const auto near = [](std::int32_t got, std::int32_t want, std::int32_t frame, std::int32_t min,
+                         std::int32_t max, std::int32_t base, std::int32_t increment) {
+        const std::int64_t expected =
+            std::int64_t{allowed(wrapping_sub(want, frame), min, max, base, increment)} + frame;
+        return std::abs(std::int64_t{got} - expected) < increment;
+    };
+    return now.x == target.x && now.y == target.y &&
+           near(now.width, target.width, wrapping_add(e.left, e.right), hints.min_width,
+                hints.max_width, hints.base_width, hints.width_inc) &&
+           near(now.height, target.height, wrapping_add(e.top, e.bottom), hints.min_height,
+                hints.max_height, hints.base_height, hints.height_inc);
+}
 
-// One snap on the active window. Its frame extents are read once, with the
-// work area, and reused for the placement.
+// Where the window is now, or nullopt when it is gone.
+std::optional<Rect> visible_now(GdkDisplay* display, XWindowId window) {
+    return visible_rect(display, window, window_frames(display, window).visible());
+}
+
+// How far a window manager may shift a frame its own way (a title bar's
+// height, a border) and still be taken to have obeyed: beyond that it did
+// something else, and is not second-guessed.
+constexpr std::int32_t max_drift = 64;
+
+// One snap on the active window.
 class X11Desktop final : public Desktop {
   public:
     explicit X11Desktop(GdkDisplay* display) : display_(display) {}
@@ -99,32 +138,96 @@ class X11Desktop final : public Desktop {
         return window_ != 0;
     }
 
-    void maximize() override { request_maximized(display_, window_, true); }
+    // A fullscreen window leaves fullscreen for it. The snap returns once the
+    // window manager has the window maximized, so that the next snap finds
+    // it so.
+    void maximize() override {
+        WindowWatch watch(display_, window_);
+        if (wm_state(display_, window_).fullscreen) {
+            request_state(display_, window_, false, "_NET_WM_STATE_FULLSCREEN", nullptr);
+        }
+        request_state(display_, window_, true, "_NET_WM_STATE_MAXIMIZED_HORZ",
+                      "_NET_WM_STATE_MAXIMIZED_VERT");
+        watch.wait([&] { return wm_state(display_, window_).maximized; }, wm_limit);
+    }
 
     // A window that is already gone has no frame; like MonitorFromWindow
     // with "nearest", that still picks a monitor, and the placement request
     // that follows is ignored.
     std::optional<WorkArea> work_area() override {
-        extents_ = frame_extents(display_, window_);
-        return work_area_for(display_, frame_rect(display_, window_, extents_).value_or(Box{}));
+        return work_area_for(display_, visible_now(display_, window_).value_or(Rect{}));
     }
 
-    void place(const SnapRect& rect) override {
-        if (is_maximized(display_, window_)) {
-            request_maximized(display_, window_, false);
-            wait_until_unmaximized(display_, window_, extents_, unmaximize_limit_ms);
-            extents_ = frame_extents(display_, window_);
-        }
-        request_frame_rect(display_, window_, rect, extents_);
+    void place(const SnapRect& target) override {
+        WindowWatch watch(display_, window_);
+        leave_maximized_and_fullscreen(watch);
+        // Read now: a window just unmaximized may have its decorations back.
+        Frames frames = window_frames(display_, window_);
+        const SizeHints hints = size_hints(display_, window_);
+        const MoveResize asked = move_resize_for(target, frames);
+        request_move_resize(display_, window_, asked);
+
+        std::optional<Rect> client;
+        const auto landed = [&] {
+            frames = window_frames(display_, window_);
+            client = visible_rect(display_, window_, FrameExtents{});
+            if (!client) return true;  // gone: nothing more to do
+            const FrameExtents e = frames.visible();
+            const Rect now{wrapping_sub(client->x, e.left), wrapping_sub(client->y, e.top),
+                           wrapping_add(client->width, wrapping_add(e.left, e.right)),
+                           wrapping_add(client->height, wrapping_add(e.top, e.bottom))};
+            return has_landed(now, target, e, hints);
+        };
+        if (watch.wait(landed, wm_limit)) return;
+        correct_once(watch, target, asked, frames, *client, landed);
     }
 
   private:
+    // The window manager put the window elsewhere. Asked again with the frames
+    // it has now (decorations put back after an unmaximize, a shadow drawn
+    // again), and with the corner moved back by as far as the window manager
+    // moved it from where it was asked to be (a client's static gravity
+    // applied to the frame), it lands.
+    void correct_once(WindowWatch& watch, const SnapRect& target, const MoveResize& asked,
+                      const Frames& frames, const Rect& client,
+                      const std::function<bool()>& landed) {
+        const std::int32_t drift_x =
+            wrapping_sub(wrapping_sub(client.x, frames.decorations.left), asked.x);
+        const std::int32_t drift_y =
+            wrapping_sub(wrapping_sub(client.y, frames.decorations.top), asked.y);
+        MoveResize again = move_resize_for(target, frames);
+        if (std::abs(drift_x) <= max_drift && std::abs(drift_y) <= max_drift) {
+            again.x = wrapping_sub(again.x, drift_x);
+            again.y = wrapping_sub(again.y, drift_y);
+        }
+        request_move_resize(display_, window_, again);
+        watch.wait(landed, wm_limit);
+    }
+
+    void leave_maximized_and_fullscreen(WindowWatch& watch) {
+        const WmState state = wm_state(display_, window_);
+        if (!state.maximized && !state.fullscreen) return;
+        if (state.fullscreen) {
+            request_state(display_, window_, false, "_NET_WM_STATE_FULLSCREEN", nullptr);
+        }
+        if (state.maximized) {
+            request_state(display_, window_, false, "_NET_WM_STATE_MAXIMIZED_HORZ",
+                          "_NET_WM_STATE_MAXIMIZED_VERT");
+        }
+        watch.wait(
+            [&] {
+                const WmState now = wm_state(display_, window_);
+                return !now.maximized && !now.fullscreen;
+            },
+            wm_limit);
+    }
+
     GdkDisplay* display_;
     XWindowId window_ = 0;
-    FrameExtents extents_{};
 };
 
-// Enough for any title of 255 UTF-16 units and the character after them.
+// Enough for any title of 255 UTF-16 units (4 bytes for 2 units at most) and
+// the character after them, which tells the core that the title goes on.
 constexpr long title_bytes = 1024;
 
 // Only an X11 display has the windows this works on: under another GDK
@@ -138,18 +241,16 @@ GdkDisplay* x11_display() {
 
 X11WindowControl::X11WindowControl() : display_(x11_display()) {}
 
-std::string X11WindowControl::foreground_window_title() {
-    if (display_ == nullptr) return std::string(no_active_window);
+std::optional<WindowTitle> X11WindowControl::foreground_window_title() {
+    if (display_ == nullptr) return std::nullopt;
     ErrorTrap trap(display_);
-    const ActiveName active = active_name(display_, last_active_, title_bytes);
+    ActiveName active = active_name(display_, last_active_, title_bytes);
     last_active_ = active.window;
-    if (active.window == 0) return std::string(no_active_window);
-    std::string title = cap_window_title(active.name);
-    if (title.empty()) return std::string(no_active_window);
-    return title;
+    if (active.window == 0) return std::nullopt;
+    return WindowTitle(std::move(active.name));
 }
 
-void X11WindowControl::snap_foreground_window(std::string_view action, std::int32_t gap) {
+void X11WindowControl::snap_foreground_window(SnapAction action, std::int32_t gap) {
     if (display_ == nullptr) return;
     ErrorTrap trap(display_);
     X11Desktop desktop(display_);

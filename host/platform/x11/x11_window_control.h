@@ -9,8 +9,7 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <string_view>
+#include <optional>
 
 #include "window_control.h"
 
@@ -22,8 +21,8 @@ class X11WindowControl final : public WindowControl {
   public:
     X11WindowControl();
 
-    std::string foreground_window_title() override;
-    void snap_foreground_window(std::string_view action, std::int32_t gap) override;
+    std::optional<WindowTitle> foreground_window_title() override;
+    void snap_foreground_window(SnapAction action, std::int32_t gap) override;
 
   private:
     _GdkDisplay* display_;           // null when GDK is not on X11

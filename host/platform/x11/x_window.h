@@ -1,7 +1,8 @@
 // What the X11 window control asks of the X server and the window manager
 // (EWMH), always as they are at the moment of asking: the active window, its
-// own name, its frame, whether it is maximized; and the requests to maximize,
-// unmaximize and place it.
+// own name, its frame and size hints, its state (maximized, fullscreen), the
+// monitors and what the desktop publishes about their work areas; and the
+// requests to change the state and to place the window.
 //
 // These are plain reads and client messages on GDK's own X connection, not
 // libwnck: libwnck answers from a cache that only the main loop updates, and
@@ -18,9 +19,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "nearest_monitor.h"
+#include "rect.h"
 #include "snap_layout.h"
+#include "work_area.h"
 
 namespace qm::x11 {
 
@@ -40,6 +43,8 @@ struct ActiveName {
 // server once; after a change (or with no _NET_WM_NAME) it waits once more.
 ActiveName active_name(GdkDisplay* display, XWindowId likely, long max_bytes);
 
+// How far a window's visible frame reaches beyond its client window on each
+// side (negative: it stops inside it).
 struct FrameExtents {
     std::int32_t left = 0;
     std::int32_t right = 0;
@@ -48,32 +53,78 @@ struct FrameExtents {
     friend bool operator==(const FrameExtents&, const FrameExtents&) = default;
 };
 
-// _NET_FRAME_EXTENTS; all zero for a window without a frame.
-FrameExtents frame_extents(GdkDisplay* display, XWindowId window);
+// The two frames a window can have: the window manager's decorations
+// (_NET_FRAME_EXTENTS, outside the client window) and the invisible shadow a
+// client draws around its own decorations (_GTK_FRAME_EXTENTS, inside it;
+// GTK 3 and 4 on a compositing window manager). The visible frame is the
+// first less the second. Values a client publishes are kept to 0 ... 4096.
+struct Frames {
+    FrameExtents decorations;
+    FrameExtents shadow;
+    FrameExtents visible() const;
+    friend bool operator==(const Frames&, const Frames&) = default;
+};
 
-// The window's outer rectangle, frame included, on the root window, given
-// the frame's extents.
-std::optional<Box> frame_rect(GdkDisplay* display, XWindowId window, const FrameExtents& e);
+Frames window_frames(GdkDisplay* display, XWindowId window);
 
-// Both _NET_WM_STATE_MAXIMIZED_* flags; either one counts as maximized.
-bool is_maximized(GdkDisplay* display, XWindowId window);
+// The window's visible rectangle on the root window: its client window's
+// geometry widened by `visible` extents. nullopt for a vanished window.
+std::optional<Rect> visible_rect(GdkDisplay* display, XWindowId window,
+                                 const FrameExtents& visible);
 
-// Asks the window manager to maximize the window (both ways) or to take the
-// maximized state off it.
-void request_maximized(GdkDisplay* display, XWindowId window, bool maximized);
+struct WmState {
+    bool maximized = false;  // either _NET_WM_STATE_MAXIMIZED_HORZ or _VERT
+    bool fullscreen = false;
+};
+WmState wm_state(GdkDisplay* display, XWindowId window);
 
-// Waits, for at most `limit_ms`, until the window manager has taken the
-// maximized state off the window and given it its unmaximized frame, whose
-// extents differ from `maximized`. openbox clears the state first and
-// changes the frame a moment later, so the state alone is not enough; with a
-// window manager that keeps the same frame the wait runs to its limit.
-void wait_until_unmaximized(GdkDisplay* display, XWindowId window, const FrameExtents& maximized,
-                            int limit_ms);
+// Asks the window manager to add or remove one or two _NET_WM_STATE atoms
+// (by name; `second` may be null).
+void request_state(GdkDisplay* display, XWindowId window, bool add, const char* first,
+                   const char* second);
 
-// Asks the window manager (_NET_MOVERESIZE_WINDOW, as a pager) to put the
-// window's outer rectangle, frame included, at `frame`; `e` are the frame's
-// extents as the window manager has them now.
-void request_frame_rect(GdkDisplay* display, XWindowId window, const SnapRect& frame,
-                        const FrameExtents& e);
+// WM_NORMAL_HINTS as the window manager applies them to the client size.
+// Absent limits read as 0 (min), 0 (max: none), 1 (increments), 0 (base).
+struct SizeHints {
+    std::int32_t min_width = 0;
+    std::int32_t min_height = 0;
+    std::int32_t max_width = 0;
+    std::int32_t max_height = 0;
+    std::int32_t width_inc = 1;
+    std::int32_t height_inc = 1;
+    std::int32_t base_width = 0;
+    std::int32_t base_height = 0;
+};
+SizeHints size_hints(GdkDisplay* display, XWindowId window);
+
+// The monitors in device pixels, as RandR lists them; the whole screen when
+// RandR has none to tell.
+std::vector<Rect> monitors(GdkDisplay* display);
+
+// Everything the desktop publishes about work areas (work_area.h), read with
+// its requests sent together: one wait for the root window's properties, one
+// for the struts of every client.
+WorkAreaSources work_area_sources(GdkDisplay* display);
+
+// What a placement asks of the window manager: the corner of its
+// decorations (north-west gravity: wherever the client once asked its border
+// to be) and the client window's size.
+struct MoveResize {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t client_width = 0;
+    std::int32_t client_height = 0;
+};
+
+// The request that puts the visible frame at `target`, given the window's
+// frames as the window manager has them now: a shadow lies inside the client
+// window, so the decorations' corner sits the shadow's width up and left of
+// the visible one, and the client size is the target less the visible
+// frame's edges.
+MoveResize move_resize_for(const Rect& target, const Frames& frames);
+
+// Sends it (_NET_MOVERESIZE_WINDOW, as a pager, so without focus-stealing
+// checks).
+void request_move_resize(GdkDisplay* display, XWindowId window, const MoveResize& request);
 
 }  // namespace qm::x11

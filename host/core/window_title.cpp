@@ -1,13 +1,14 @@
 // See window_title.h. The decoder follows the UTF-8 definition strictly
-// (no overlong forms, no surrogates, nothing above U+10FFFF), since X titles
+// (no overlong forms, no surrogates, nothing above U+10FFFF), since titles
 // come from other programs and can hold any bytes.
 #include "window_title.h"
 
 #include <cstdint>
+#include <variant>
 
 #include "utf16.h"
 
-namespace qm::x11 {
+namespace qm {
 namespace {
 
 constexpr char32_t replacement = 0xFFFD;
@@ -62,6 +63,10 @@ Decoded decode_one(std::string_view text, std::size_t at) {
 
 }  // namespace
 
+std::string cap_window_title(std::u16string_view utf16) {
+    return utf16_to_utf8_lossy(utf16);
+}
+
 std::string cap_window_title(std::string_view utf8) {
     std::u16string units;
     for (std::size_t at = 0; at < utf8.size() && units.size() < max_title_units;) {
@@ -81,4 +86,11 @@ std::string cap_window_title(std::string_view utf8) {
     return utf16_to_utf8_lossy(units);
 }
 
-}  // namespace qm::x11
+std::string active_window_text(const std::optional<WindowTitle>& title) {
+    if (!title) return std::string(no_active_window);
+    std::string text = std::visit([](const auto& raw) { return cap_window_title(raw); }, *title);
+    if (text.empty()) return std::string(no_active_window);
+    return text;
+}
+
+}  // namespace qm

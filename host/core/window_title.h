@@ -1,0 +1,41 @@
+// The foreground window's title, from what a desktop said to what the page
+// shows. Window controls report the title as the desktop holds it (UTF-16
+// units from user32, bytes of any length and any encoding from X11 or a
+// compositor) and nothing else; active_window_text() applies the one policy
+// every desktop shares: the title as Windows reads it into its 256-unit
+// buffer (at most 255 UTF-16 units, a pair cut at the limit ending in
+// U+FFFD), decoded lossily, and "No active window" for no window or no title.
+// On Windows the buffer itself is the cap; other desktops' titles are cut
+// here to what that buffer would have held.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace qm {
+
+// What the page shows when there is no foreground window, or it has no
+// title: the page cannot tell the two apart.
+inline constexpr std::string_view no_active_window = "No active window";
+
+// The most a title read gives the page, in UTF-16 units.
+inline constexpr std::size_t max_title_units = 255;
+
+// A title as the desktop handed it over: UTF-8 bytes, not necessarily well
+// formed, or UTF-16 units, not necessarily paired.
+using WindowTitle = std::variant<std::string, std::u16string>;
+
+// The page's text for a title read; nullopt means no foreground window.
+std::string active_window_text(const std::optional<WindowTitle>& title);
+
+// The title capped as above and converted to UTF-8: bytes that are not well
+// formed UTF-8 become U+FFFD, one per maximal ill-formed subsequence.
+std::string cap_window_title(std::string_view utf8);
+// UTF-16 titles come from a read into the 256-unit buffer, which is the cap:
+// each of its units is converted (lone surrogates as U+FFFD), none dropped.
+std::string cap_window_title(std::u16string_view utf16);
+
+}  // namespace qm

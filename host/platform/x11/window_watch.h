@@ -1,0 +1,39 @@
+// Bounded waits for what the window manager does to one window, driven by its
+// events rather than by polling: while a WindowWatch lives, GDK's connection
+// also hears the window's ConfigureNotify (its frame moved or resized) and
+// its PropertyNotify (state, frame extents), and wait() sleeps on the
+// connection until one of them arrives, then asks its question again.
+//
+// The events it takes off the queue are only those the watch itself asked
+// for about that window (configure, and the state and extents properties);
+// everything else stays queued for GDK.
+#pragma once
+
+#include <gdk/gdk.h>
+
+#include <chrono>
+#include <functional>
+
+#include "x_window.h"
+
+namespace qm::x11 {
+
+class WindowWatch {
+  public:
+    WindowWatch(GdkDisplay* display, XWindowId window);
+    ~WindowWatch();  // the connection's own event mask on the window, as it was
+    WindowWatch(const WindowWatch&) = delete;
+    WindowWatch& operator=(const WindowWatch&) = delete;
+
+    // Answers done() at once and again after each event about the window,
+    // until it holds (true) or `limit` has passed (false).
+    bool wait(const std::function<bool()>& done, std::chrono::milliseconds limit);
+
+  private:
+    GdkDisplay* display_;
+    XWindowId window_;
+    long previous_mask_ = 0;
+    bool selected_ = false;
+};
+
+}  // namespace qm::x11

@@ -1,0 +1,135 @@
+// See work_area.h. Everything is computed in 64 bits and clamped to the
+// monitor, so that no published value, however large or negative, can
+// overflow or push the area off its monitor.
+#include "work_area.h"
+
+#include <algorithm>
+
+namespace qm::x11 {
+namespace {
+
+struct Edges {
+    std::int64_t left;
+    std::int64_t top;
+    std::int64_t right;
+    std::int64_t bottom;
+};
+
+Edges edges_of(const Rect& r) {
+    return {r.x, r.y, std::int64_t{r.x} + std::max(r.width, 0),
+            std::int64_t{r.y} + std::max(r.height, 0)};
+}
+
+bool overlaps(const Edges& a, const Edges& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+Edges intersection(const Edges& a, const Edges& b) {
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+            std::min(a.bottom, b.bottom)};
+}
+
+std::int64_t area_of(const Edges& e) {
+    return std::max<std::int64_t>(0, e.right - e.left) *
+           std::max<std::int64_t>(0, e.bottom - e.top);
+}
+
+bool is_empty(const Edges& e) {
+    return e.right <= e.left || e.bottom <= e.top;
+}
+
+WorkArea to_work_area(const Edges& e) {
+    // Inside a monitor, whose edges came from 32-bit values.
+    return {static_cast<std::int32_t>(e.left), static_cast<std::int32_t>(e.top),
+            static_cast<std::int32_t>(e.right), static_cast<std::int32_t>(e.bottom)};
+}
+
+// The published work area that covers most of the monitor, cut to it.
+std::optional<Edges> from_gtk_workareas(const Edges& monitor, const std::vector<Rect>& areas) {
+    std::optional<Edges> best;
+    std::int64_t best_area = 0;
+    for (const Rect& r : areas) {
+        const Edges cut = intersection(monitor, edges_of(r));
+        if (area_of(cut) > best_area) {
+            best = cut;
+            best_area = area_of(cut);
+        }
+    }
+    return best;
+}
+
+// A length along an edge, from a window's property: at least 0, and never
+// past what 32 bits of screen can hold.
+std::int64_t bounded(std::int64_t v) {
+    return std::clamp<std::int64_t>(v, 0, std::int64_t{1} << 31);
+}
+
+// Takes from `area` what one strut reserves on `monitor`. A side counts
+// where its band (thickness by its span along the edge) meets the monitor.
+void remove_strut(Edges& area, const Edges& monitor, const Strut& s, std::int64_t width,
+                  std::int64_t height) {
+    const auto band = [&](std::int64_t left, std::int64_t top, std::int64_t right,
+                          std::int64_t bottom) {
+        const Edges e{left, top, right, bottom};
+        return !is_empty(e) && overlaps(e, monitor);
+    };
+    const std::int64_t left = bounded(s[0]);
+    const std::int64_t right = bounded(s[1]);
+    const std::int64_t top = bounded(s[2]);
+    const std::int64_t bottom = bounded(s[3]);
+    if (left > 0 && band(0, bounded(s[4]), left, bounded(s[5]) + 1)) {
+        area.left = std::max(area.left, left);
+    }
+    if (right > 0 && band(width - right, bounded(s[6]), width, bounded(s[7]) + 1)) {
+        area.right = std::min(area.right, width - right);
+    }
+    if (top > 0 && band(bounded(s[8]), 0, bounded(s[9]) + 1, top)) {
+        area.top = std::max(area.top, top);
+    }
+    if (bottom > 0 && band(bounded(s[10]), height - bottom, bounded(s[11]) + 1, height)) {
+        area.bottom = std::min(area.bottom, height - bottom);
+    }
+}
+
+}  // namespace
+
+std::optional<Strut> strut_from_partial(std::span<const long> values) {
+    if (values.size() < 12) return std::nullopt;
+    Strut s{};
+    std::copy_n(values.begin(), 12, s.begin());
+    return s;
+}
+
+std::optional<Strut> strut_from_full(std::span<const long> values, std::int32_t screen_width,
+                                     std::int32_t screen_height) {
+    if (values.size() < 4) return std::nullopt;
+    const std::int64_t last_x = std::int64_t{screen_width} - 1;
+    const std::int64_t last_y = std::int64_t{screen_height} - 1;
+    return Strut{values[0], values[1], values[2], values[3], 0, last_y,
+                 0,         last_y,    0,         last_x,    0, last_x};
+}
+
+WorkArea monitor_work_area(const Rect& monitor_rect, const WorkAreaSources& sources) {
+    const Edges monitor = edges_of(monitor_rect);
+    if (sources.gtk_workareas) {
+        if (auto area = from_gtk_workareas(monitor, *sources.gtk_workareas)) {
+            return to_work_area(*area);
+        }
+    }
+    if (sources.has_client_list && !sources.struts.empty()) {
+        Edges area = monitor;
+        for (const Strut& s : sources.struts) {
+            remove_strut(area, monitor, s, sources.screen_width, sources.screen_height);
+        }
+        // Struts that leave nothing of the monitor are not a dock's: the
+        // whole monitor, as a window manager would rather give it.
+        return to_work_area(is_empty(area) ? monitor : area);
+    }
+    if (sources.net_workarea) {
+        const Edges cut = intersection(monitor, edges_of(*sources.net_workarea));
+        if (!is_empty(cut)) return to_work_area(cut);
+    }
+    return to_work_area(monitor);
+}
+
+}  // namespace qm::x11
