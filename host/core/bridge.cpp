@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "ascii.h"
+#include "commands.h"
+#include "url_scope.h"
 
 namespace qm {
 namespace {
@@ -67,31 +69,6 @@ int base64_value(char c) noexcept {
 void answer(const std::function<void(std::string)>& reply, std::uint64_t id, bool ok,
             const Json& value) {
     reply(bridge_reply(id, ok, value));
-}
-
-// The link opener's command: {"url": "..."}; the scope is checked here again,
-// natively, whatever the page script decided.
-void run_open_url(const BridgeEndpoints& endpoints, const CommandArgs& args, Responder& responder) {
-    const Json* object = std::get_if<Json>(&args);
-    const Json* url = nullptr;
-    if (object != nullptr && object->is_object()) {
-        const auto found = object->find("url");
-        if (found != object->end() && found->is_string()) url = &*found;
-    }
-    if (url == nullptr) {
-        responder.reject("invalid args `url` for command `open_url`: expected a string");
-        return;
-    }
-    const auto& text = url->get_ref<const std::string&>();
-    if (!endpoints.url_allowed || !endpoints.url_allowed(text)) {
-        responder.reject("Not allowed to open url " + text);
-        return;
-    }
-    if (!endpoints.open_url(text)) {
-        responder.reject("Failed to open url " + text);
-        return;
-    }
-    responder.resolve(nullptr);
 }
 
 }  // namespace
@@ -196,52 +173,6 @@ std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
     return bytes;
 }
 
-std::string url_origin(std::string_view url) {
-    std::size_t colon = 0;
-    while (colon < url.size() && ascii::is_scheme_char(url[colon], colon == 0)) ++colon;
-    if (colon == 0 || colon >= url.size() || url[colon] != ':') return {};
-    if (url.substr(colon + 1, 2) != "//") return {};
-    const std::size_t start = colon + 3;
-    const std::size_t end = url.find_first_of("/?#", start);
-    std::string_view authority =
-        url.substr(start, end == std::string_view::npos ? url.npos : end - start);
-    if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
-        authority.remove_prefix(at + 1);
-    }
-    if (authority.empty()) return {};
-    std::string origin;
-    origin.reserve(colon + 3 + authority.size());
-    for (char c : url.substr(0, colon)) origin.push_back(ascii::to_lower(c));
-    origin.append("://");
-    for (char c : authority) origin.push_back(ascii::to_lower(c));
-    return origin;
-}
-
-std::optional<std::string> asset_key_for_path(std::string_view path) {
-    path = path.substr(0, path.find_first_of("?#"));
-    std::string decoded;
-    decoded.reserve(path.size());
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        if (path[i] == '\0') return std::nullopt;  // no key holds one, escaped or not
-        if (path[i] != '%') {
-            decoded.push_back(path[i]);
-            continue;
-        }
-        if (i + 2 >= path.size()) return std::nullopt;
-        const int high = ascii::hex_value(path[i + 1]);
-        const int low = ascii::hex_value(path[i + 2]);
-        if (high < 0 || low < 0 || (high == 0 && low == 0)) return std::nullopt;
-        decoded.push_back(static_cast<char>(high * 16 + low));
-        i += 2;
-    }
-    const auto first = decoded.find_first_not_of('/');
-    if (first == std::string::npos) return std::string("/index.html");
-    // Built by append: GCC 12 reports a false -Wrestrict for "/" + std::string.
-    std::string key(1, '/');
-    key.append(decoded, first, std::string::npos);
-    return key;
-}
-
 void route_bridge_message(const BridgeEndpoints& endpoints, std::string_view sender_url,
                           std::string_view text, const std::function<void(std::string)>& reply) {
     // Only the id is read before the origin is checked: a foreign page
@@ -264,8 +195,8 @@ void route_bridge_message(const BridgeEndpoints& endpoints, std::string_view sen
     CommandCall call{
         std::move(message.cmd), std::move(message.args),
         Responder([reply, id](bool ok, const Json& value) { answer(reply, id, ok, value); })};
-    if (endpoints.open_url && call.name == open_url_command) {
-        run_open_url(endpoints, call.args, call.responder);
+    if (endpoints.open_url &&
+        handle_link_opener_command(endpoints.url_allowed, endpoints.open_url, call)) {
         return;
     }
     if (!endpoints.handler) {

@@ -1,7 +1,7 @@
 // The native half of the page bridge, shared by every shell: the message
 // format page -> native and native -> page, the routing of one message to
-// the link opener or the command handler, the app origin check, and the
-// mapping of a request path to an asset key.
+// the link opener or the command handler, and the app origin check (with
+// url_origin() of url_scope.h).
 //
 // Start at route_bridge_message(). The page half is bridge_scripts.cpp.
 //
@@ -80,19 +80,9 @@ std::string bridge_reply(std::uint64_t id, bool ok, const Json& value);
 // Standard Base64 with padding; nothing on any other input.
 std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text);
 
-// "scheme://host[:port]" with scheme and host in lower case, or "" when the
-// URL has no authority (about:blank, data:, a malformed text). Only used to
-// compare a page's address with the app's own origin.
-std::string url_origin(std::string_view url);
-
-// Request path -> asset key: query and fragment dropped, percent-escapes
-// decoded, exactly one leading "/"; the root is "/index.html". Nothing when
-// an escape is malformed or the path holds a NUL byte, escaped or not.
-std::optional<std::string> asset_key_for_path(std::string_view path);
-
 // What a shell plugs into the router.
 struct BridgeEndpoints {
-    // The app's own origin, as url_origin() writes it.
+    // The app's own origin, as url_origin() (url_scope.h) writes it.
     std::string app_origin;
     // The program's command handler (may be empty: every call is then not found).
     CommandHandlerFn handler;

@@ -7,13 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "bridge.h"
 #include "snap_action.h"
 
 namespace qm {
 namespace {
-
-constexpr std::string_view get_active_window = "get_active_window";
-constexpr std::string_view snap_window = "snap_window";
 
 std::string invalid_args(std::string_view command, std::string_view key, std::string_view why) {
     std::string text = "invalid args `";
@@ -65,18 +63,72 @@ std::string describe_float(double value) {
     return out;
 }
 
-void run_get_active_window(WindowControl& windows, CommandCall& call) {
-    call.responder.resolve(active_window_text(windows.foreground_window_title()));
+// What a command may use: the window control for the program's commands, the
+// link opener's two functions for its own.
+struct Services {
+    WindowControl* windows = nullptr;
+    const UrlCheck* url_allowed = nullptr;
+    const UrlCheck* open_url = nullptr;
+};
+
+void run_get_active_window(const Services& s, CommandCall& call) {
+    call.responder.resolve(active_window_text(s.windows->foreground_window_title()));
 }
 
-void run_snap_window(WindowControl& windows, CommandCall& call) {
-    auto action = string_arg(call.args, snap_window, "action");
+void run_snap_window(const Services& s, CommandCall& call) {
+    auto action = string_arg(call.args, "snap_window", "action");
     if (auto* error = std::get_if<ArgError>(&action)) {
         call.responder.reject(error->text);
         return;
     }
-    windows.snap_foreground_window(parse_snap_action(std::get<std::string>(action)), snap_gap);
+    s.windows->snap_foreground_window(parse_snap_action(std::get<std::string>(action)), snap_gap);
     call.responder.resolve(nullptr);
+}
+
+void run_open_url(const Services& s, CommandCall& call) {
+    auto url = string_arg(call.args, "open_url", "url");
+    if (auto* error = std::get_if<ArgError>(&url)) {
+        call.responder.reject(error->text);
+        return;
+    }
+    const std::string& text = std::get<std::string>(url);
+    if (!*s.url_allowed || !(*s.url_allowed)(text)) {
+        call.responder.reject("Not allowed to open url " + text);
+        return;
+    }
+    if (!(*s.open_url)(text)) {
+        call.responder.reject("Failed to open url " + text);
+        return;
+    }
+    call.responder.resolve(nullptr);
+}
+
+// Whose command it is: the program's handler answers its own; the link
+// opener's comes from the shell's plug-in.
+enum class Owner : std::uint8_t { program, link_opener };
+
+struct Command {
+    std::string_view name;
+    Owner owner;
+    void (*run)(const Services&, CommandCall&);
+};
+
+// Every command the page can call. Names are matched exactly (a string_view
+// compares the lengths before any byte).
+constexpr std::array<Command, 3> commands{{
+    {"get_active_window", Owner::program, run_get_active_window},
+    {"snap_window", Owner::program, run_snap_window},
+    {open_url_command, Owner::link_opener, run_open_url},
+}};
+
+bool run_command(Owner owner, const Services& services, CommandCall& call) {
+    for (const Command& command : commands) {
+        if (command.owner == owner && command.name == call.name) {
+            command.run(services, call);
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -130,15 +182,11 @@ std::variant<std::string, ArgError> string_arg(const CommandArgs& args, std::str
 }
 
 bool handle_command(WindowControl& windows, CommandCall& call) {
-    if (call.name == get_active_window) {
-        run_get_active_window(windows, call);
-        return true;
-    }
-    if (call.name == snap_window) {
-        run_snap_window(windows, call);
-        return true;
-    }
-    return false;
+    return run_command(Owner::program, {.windows = &windows}, call);
+}
+
+bool handle_link_opener_command(const UrlCheck& allowed, const UrlCheck& open, CommandCall& call) {
+    return run_command(Owner::link_opener, {.url_allowed = &allowed, .open_url = &open}, call);
 }
 
 CommandHandlerFn make_command_handler(WindowControl& windows) {

@@ -1,6 +1,7 @@
-// The link opener's scope check, and the portable URI reader used where the
-// platform offers none. The check errs towards refusing: an address that does
-// not parse, or whose scheme is not allowed, is never handed to the system.
+// Origins, request paths and asset keys; the link opener's scope check, and
+// the portable URI reader used where the platform offers none. The check errs
+// towards refusing: an address that does not parse, or whose scheme is not
+// allowed, is never handed to the system.
 #include "url_scope.h"
 
 #include <algorithm>
@@ -43,6 +44,65 @@ bool matches(const std::vector<UrlPattern>& patterns, std::string_view scheme) {
 }
 
 }  // namespace
+
+std::string url_origin(std::string_view url) {
+    std::size_t colon = 0;
+    while (colon < url.size() && ascii::is_scheme_char(url[colon], colon == 0)) ++colon;
+    if (colon == 0 || colon >= url.size() || url[colon] != ':') return {};
+    if (url.substr(colon + 1, 2) != "//") return {};
+    const std::size_t start = colon + 3;
+    const std::size_t end = url.find_first_of("/?#", start);
+    std::string_view authority =
+        url.substr(start, end == std::string_view::npos ? url.npos : end - start);
+    if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
+        authority.remove_prefix(at + 1);
+    }
+    if (authority.empty()) return {};
+    std::string origin;
+    origin.reserve(colon + 3 + authority.size());
+    for (char c : url.substr(0, colon)) origin.push_back(ascii::to_lower(c));
+    origin.append("://");
+    for (char c : authority) origin.push_back(ascii::to_lower(c));
+    return origin;
+}
+
+std::optional<std::string> asset_key_for_path(std::string_view path) {
+    path = path.substr(0, path.find_first_of("?#"));
+    std::string decoded;
+    decoded.reserve(path.size());
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (path[i] == '\0') return std::nullopt;  // no key holds one, escaped or not
+        if (path[i] != '%') {
+            decoded.push_back(path[i]);
+            continue;
+        }
+        if (i + 2 >= path.size()) return std::nullopt;
+        const int high = ascii::hex_value(path[i + 1]);
+        const int low = ascii::hex_value(path[i + 2]);
+        if (high < 0 || low < 0 || (high == 0 && low == 0)) return std::nullopt;
+        decoded.push_back(static_cast<char>(high * 16 + low));
+        i += 2;
+    }
+    const auto first = decoded.find_first_not_of('/');
+    if (first == std::string::npos) return std::string("/index.html");
+    // Built by append: GCC 12 reports a false -Wrestrict for "/" + std::string.
+    std::string key(1, '/');
+    key.append(decoded, first, std::string::npos);
+    return key;
+}
+
+std::optional<std::string> request_path_in_origin(std::string_view url, std::string_view origin) {
+    if (origin.empty() || url_origin(url) != origin) return std::nullopt;
+    const std::size_t authority = url.find("://");
+    const std::size_t path = url.find_first_of("/?#", authority + 3);
+    if (path == std::string_view::npos) return std::string("/");
+    const std::string_view rest = url.substr(path);
+    std::string result;
+    result.reserve(rest.size() + 1);
+    if (rest.front() != '/') result.push_back('/');
+    result.append(rest);
+    return result;
+}
 
 std::optional<std::string> parse_uri_scheme(std::string_view url) {
     // scheme = ALPHA *( ALPHA / DIGIT / "+" / "-" / "." ), then ":".

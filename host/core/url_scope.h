@@ -1,10 +1,12 @@
-// The link opener's scope: whether an address may be handed to the system's
-// default handler. Only the scheme decides (mailto, tel, http, https in this
-// program's capability), compared without regard to case; an address that the
-// parser cannot parse is refused.
+// What the shells read from an address: its origin (the bridge's sender
+// check, the app's own requests), the asset key of a request path, and the
+// link opener's scope, whether an address may be handed to the system's
+// default handler. Only the scheme decides the scope (mailto, tel, http,
+// https in this program's capability), compared without regard to case; an
+// address that the parser cannot parse is refused.
 //
 // The core has no OS header, so the parsing is passed in: GLib's g_uri_parse
-// on Linux (host/platform/url/glib_url.h), parse_uri_scheme() below elsewhere.
+// on Linux (host/shell/gtk/glib_url.h), parse_uri_scheme() below elsewhere.
 #pragma once
 
 #include <functional>
@@ -22,6 +24,21 @@ using UriSchemeParser = std::function<std::optional<std::string>(std::string_vie
 // True when url parses and its scheme matches an allow pattern of scope and no
 // deny pattern.
 bool url_in_scope(std::string_view url, const UrlScope& scope, const UriSchemeParser& parse);
+
+// "scheme://host[:port]" with scheme and host in lower case, or "" when the
+// URL has no authority (about:blank, data:, a malformed text). Only used to
+// compare a page's address with the app's own origin.
+std::string url_origin(std::string_view url);
+
+// Request path -> asset key: query and fragment dropped, percent-escapes
+// decoded, exactly one leading "/"; the root is "/index.html". Nothing when
+// an escape is malformed or the path holds a NUL byte, escaped or not.
+std::optional<std::string> asset_key_for_path(std::string_view path);
+
+// The path part of a request to `origin` (as url_origin() writes it), with
+// its query and fragment: "/index.html?x" for "http://a.localhost/index.html?x",
+// "/" when the URL has none; nothing for a URL of any other origin.
+std::optional<std::string> request_path_in_origin(std::string_view url, std::string_view origin);
 
 // A strict RFC 3986 reader of absolute URIs: the scheme, then only characters
 // that a URI may hold, with well-formed percent escapes. Nothing otherwise.

@@ -2,8 +2,9 @@
 // application builder on which start-up registers the link opener, the
 // command handler and the setup hook, then runs the event loop with the
 // application context. Each platform implements run_shell() (gtk/ for GTK 3 +
-// WebKitGTK, webview2/ for Win32 + WebView2) and open_with_default_handler();
-// everything else (bridge protocol, routing, asset keys) is in host/core.
+// WebKitGTK, webview2/ for Win32 + WebView2) and default_link_opener();
+// everything else (bridge protocol, routing, the app's requests, the injected
+// scripts) is in host/core.
 //
 // Start reading at Builder, then startup.h for the order start-up uses it in.
 #pragma once

@@ -7,7 +7,8 @@
 #   /usr/share/metainfo/com.quiltmark.app.metainfo.xml       software centres
 #   /usr/share/icons/hicolor/{32x32,128x128,256x256}/apps/com.quiltmark.app.png
 #   /usr/share/man/man1/quiltmark.1.gz                       manual page
-#   /usr/share/doc/quiltmark/copyright                       LICENSE, as Debian reads it
+#   /usr/share/doc/quiltmark/copyright                       LICENSE, as Debian reads it, and
+#                                                            nlohmann/json's terms
 #   /usr/share/doc/quiltmark/changelog.Debian.gz
 #   /usr/share/lintian/overrides/quiltmark                   what lintian need not say
 #   /usr/share/gnome-shell/extensions/<uuid>/                GNOME Shell extension,
@@ -60,6 +61,8 @@ string(SUBSTRING "${_qm_license}" ${_qm_terms_at} -1 QM_LICENSE_BODY)
 string(STRIP "${QM_LICENSE_BODY}" QM_LICENSE_BODY)
 string(REPLACE "\n\n" "\n.\n" QM_LICENSE_BODY "${QM_LICENSE_BODY}")
 string(REPLACE "\n" "\n " QM_LICENSE_BODY " ${QM_LICENSE_BODY}")
+# And the paragraphs of nlohmann/json, which the program compiles in.
+include(${CMAKE_CURRENT_LIST_DIR}/../third_party_notices.cmake)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/copyright.in ${_qm_deb_doc}/copyright @ONLY)
 
 # The changelog and the manual page go in gzipped; -n leaves out the name and

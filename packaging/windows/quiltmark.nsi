@@ -7,6 +7,9 @@
 ;   QM_EXE      the built quiltmark.exe
 ;   QM_ICON     the application icon (.ico)
 ;   QM_LICENSE  the licence (LICENSE), shown first and installed beside the program
+;   QM_NOTICES  the third-party notices, installed beside the program
+;   QM_IDENTIFIER the application identifier, whose folder in %LOCALAPPDATA%
+;               holds the web view's profile
 ;   QM_COPYRIGHT the copyright line of the version record
 ;   QM_VERSION  the version, major.minor.patch
 ;   QM_OUTFILE  where to write the installer
@@ -73,6 +76,8 @@ Section "Install" install_section
     File "/oname=quiltmark.exe" "${QM_EXE}"
     ; Windows opens a .txt with a double click; a bare LICENSE it does not.
     File "/oname=LICENSE.txt" "${QM_LICENSE}"
+    ; What the program contains besides its own code, and under which terms.
+    File "/oname=THIRD-PARTY-NOTICES.txt" "${QM_NOTICES}"
     WriteUninstaller "$INSTDIR\${QM_UNINSTALLER}"
 
     CreateShortcut "$SMPROGRAMS\${QM_NAME}.lnk" "$INSTDIR\quiltmark.exe" "" \
@@ -100,8 +105,15 @@ Section "Uninstall"
     ; may hold files of their own, so it goes only once it is empty.
     Delete "$INSTDIR\quiltmark.exe"
     Delete "$INSTDIR\LICENSE.txt"
+    Delete "$INSTDIR\THIRD-PARTY-NOTICES.txt"
     Delete "$INSTDIR\${QM_UNINSTALLER}"
     RMDir "$INSTDIR"
     Delete "$SMPROGRAMS\${QM_NAME}.lnk"
     DeleteRegKey HKCU "${QM_UNINSTALL_KEY}"
+    ; The web view's profile (cache, storage), which WebView2 keeps for
+    ; Quiltmark under its identifier: "The app is responsible to clean up the
+    ; associated user data folder when it is done" (WebView2's reference).
+    ; Only that folder; the identifier's own goes only once it is empty.
+    RMDir /r "$LOCALAPPDATA\${QM_IDENTIFIER}\EBWebView"
+    RMDir "$LOCALAPPDATA\${QM_IDENTIFIER}"
 SectionEnd

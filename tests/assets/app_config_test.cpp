@@ -1,11 +1,16 @@
 // The application context as start-up hands it to the shell: identity,
 // package information, the main window's definition, security settings,
-// capability, the default window icon and the page scripts.
+// capability, the default window icon and the page scripts, and which of
+// them the shells inject.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "app_config.h"
 #include "bridge_scripts.h"
 #include "stylesheet_deadline.h"
+#include "injected_scripts.h"
 
 namespace {
 
@@ -126,6 +131,31 @@ TEST(AppConfig, ContextCarriesTheStoreIconAndScripts) {
     EXPECT_EQ(c.scripts.link_opener, qm::link_opener_script());
     EXPECT_EQ(c.scripts.stylesheet_deadline, qm::stylesheet_deadline_script());
     EXPECT_FALSE(c.scripts.bridge.empty());
+}
+
+// The same decision for both shells: the link opener's script needs the
+// bridge and a registered link opener; nothing goes in without the bridge.
+TEST(InjectedScripts, FollowTheGlobalBridgeAndTheLinkOpener) {
+    qm::AppContext c = qm::build_context(qm::packed_assets());
+    const std::string* bridge = &c.scripts.bridge;
+    const std::string* opener = &c.scripts.link_opener;
+    // The style sheets' deadline needs neither: it keeps the page drawing.
+    const std::string* deadline = &c.scripts.stylesheet_deadline;
+    const struct {
+        bool global_bridge;
+        bool link_opener;
+        std::vector<const std::string*> injected;
+    } cases[] = {
+        {true, true, {bridge, opener, deadline}},
+        {true, false, {bridge, deadline}},
+        {false, true, {deadline}},
+        {false, false, {deadline}},
+    };
+    for (const auto& k : cases) {
+        c.config.security.with_global_bridge = k.global_bridge;
+        EXPECT_EQ(qm::injected_scripts(c, k.link_opener), k.injected)
+            << k.global_bridge << " " << k.link_opener;
+    }
 }
 
 TEST(SemanticVersion, ParsesOnlyPlainVersions) {

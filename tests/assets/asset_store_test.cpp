@@ -1,15 +1,18 @@
 // Asset store: lookups over the program's own packed page files and over a
 // fixture packed by the same build step (CR LF text, an empty file, binary
 // bytes, a nested folder), exact-key matching, broken streams, script hashes
-// and content types.
+// and content types; and the answer to a request of the app's own origin,
+// which both shells serve.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app_request.h"
 #include "asset_store.h"
 #include "generated_data.h"
 
@@ -187,6 +190,48 @@ TEST(ContentType, ByExtension) {
          }) {
         EXPECT_EQ(qm::content_type_for(c.key), c.type) << c.key;
     }
+}
+
+// The same store answers the GTK shell's quiltmark://localhost and the
+// WebView2 shell's http://quiltmark.localhost; only their own origin.
+TEST(AppRequest, ServesThePackedFileOfItsOwnOriginOnly) {
+    const qm::AssetStore store(qm::fixture_asset_table());
+    const struct {
+        std::string_view origin;
+        std::string_view url;
+        std::optional<std::string_view> key;  // the file served, or not found
+        std::string_view type;
+    } cases[] = {
+        {"quiltmark://localhost", "quiltmark://localhost/crlf.txt", "/crlf.txt",
+         "application/octet-stream"},
+        {"http://quiltmark.localhost", "http://quiltmark.localhost/nested/image.svg?v=1#x",
+         "/nested/image.svg", "image/svg+xml"},
+        {"http://quiltmark.localhost", "http://QUILTMARK.localhost/nested%2Fimage%2Esvg",
+         "/nested/image.svg", "image/svg+xml"},
+        {"http://quiltmark.localhost", "http://quiltmark.localhost//script_lf.js", "/script_lf.js",
+         "text/javascript"},
+        {"http://quiltmark.localhost", "https://quiltmark.localhost/crlf.txt", std::nullopt, ""},
+        {"http://quiltmark.localhost", "http://other.localhost/crlf.txt", std::nullopt, ""},
+        {"quiltmark://localhost", "http://quiltmark.localhost/crlf.txt", std::nullopt, ""},
+        {"http://quiltmark.localhost", "http://quiltmark.localhost/CRLF.txt", std::nullopt, ""},
+        {"http://quiltmark.localhost", "http://quiltmark.localhost/crlf.txt%00", std::nullopt, ""},
+        {"http://quiltmark.localhost", "http://quiltmark.localhost/crlf%2", std::nullopt, ""},
+        {"http://quiltmark.localhost", "http://quiltmark.localhost/", std::nullopt, ""},
+        {"", "about:blank", std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        const auto asset = qm::resolve_app_request(store, c.origin, c.url);
+        ASSERT_EQ(asset.has_value(), c.key.has_value()) << c.url;
+        if (!asset) continue;
+        EXPECT_EQ(std::optional(asset->bytes), store.get(*c.key)) << c.url;
+        EXPECT_EQ(asset->content_type, c.type) << c.url;
+    }
+    // The root is the page itself.
+    const auto page = qm::resolve_app_request(qm::packed_assets(), "quiltmark://localhost",
+                                              "quiltmark://localhost/");
+    ASSERT_TRUE(page.has_value());
+    EXPECT_EQ(page->content_type, "text/html");
+    EXPECT_EQ(std::optional(page->bytes), qm::packed_assets().get("/index.html"));
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
-// The link opener's scope over the program's capability, with each URI reader
-// this build has: the portable RFC 3986 reader everywhere, GLib's g_uri_parse
-// on Linux. Both must agree on every address below.
+// Reading addresses: origins, the path of a request to an origin and its asset
+// key; and the link opener's scope over the program's capability, with each
+// URI reader this build has: the portable RFC 3986 reader everywhere, GLib's
+// g_uri_parse on Linux. Both must agree on every address of the scope cases.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app_config.h"
@@ -38,7 +42,7 @@ struct Case {
     bool allowed;
 };
 
-constexpr Case cases[] = {
+constexpr Case scope_cases[] = {
     {"https://example.com/path?q=1#top", true},
     {"http://example.com", true},
     {"HTTPS://EXAMPLE.COM/", true},
@@ -81,7 +85,7 @@ constexpr Case cases[] = {
 
 TEST(UrlScope, ProgramScopeAllowsOnlyMailtoTelHttpHttps) {
     for (const auto& reader : readers()) {
-        for (const auto& c : cases) {
+        for (const auto& c : scope_cases) {
             EXPECT_EQ(qm::url_in_scope(c.url, program_scope(), reader.parse), c.allowed)
                 << reader.name << ": " << c.url;
         }
@@ -109,6 +113,71 @@ TEST(UrlScope, ReadersReturnTheSchemeInLowerCase) {
         EXPECT_EQ(reader.parse("x-custom+v1.2:rest"), std::optional<std::string>("x-custom+v1.2"))
             << reader.name;
     }
+}
+
+TEST(UrlOrigin, SchemeAndAuthorityOnly) {
+    const std::vector<std::pair<std::string_view, std::string_view>> cases = {
+        {"quiltmark://localhost/index.html", "quiltmark://localhost"},
+        {"quiltmark://localhost", "quiltmark://localhost"},
+        {"HTTP://User:pw@Example.COM:8080/a?b#c", "http://example.com:8080"},
+        {"http://a@b@127.0.0.1/", "http://127.0.0.1"},
+        {"https://host?q", "https://host"},
+        {"about:blank", ""},
+        {"file:///etc/passwd", ""},
+        {"1http://x/", ""},
+        {"", ""},
+        {"://x/", ""},
+    };
+    for (const auto& [url, expected] : cases) EXPECT_EQ(qm::url_origin(url), expected) << url;
+}
+
+TEST(AssetKey, FromRequestPath) {
+    const std::vector<std::pair<std::string_view, std::optional<std::string>>> cases = {
+        {"/", "/index.html"},
+        {"", "/index.html"},
+        {"/index.html", "/index.html"},
+        {"index.html", "/index.html"},
+        {"//styles.css", "/styles.css"},
+        {"/main.js?v=2#top", "/main.js"},
+        {"/a%20b.svg", "/a b.svg"},
+        {"/assets%2Fvantle.svg", "/assets/vantle.svg"},
+        {"/%3F.html", "/?.html"},        // an escaped '?' is part of the name
+        {"/Index.html", "/Index.html"},  // no case folding: the store's lookup is exact
+        {"/x%2", std::nullopt},
+        {"/x%zz", std::nullopt},
+        {"/x%00y", std::nullopt},
+        {std::string_view("/x\0y", 4), std::nullopt},
+    };
+    for (const auto& [path, key] : cases) EXPECT_EQ(qm::asset_key_for_path(path), key) << path;
+}
+
+TEST(RequestPathInOrigin, TakesThePathOfThatOriginOnly) {
+    const struct {
+        std::string_view url;
+        std::string_view origin;
+        std::optional<std::string> path;
+    } cases[] = {
+        {"http://quiltmark.localhost/index.html", "http://quiltmark.localhost", "/index.html"},
+        {"http://quiltmark.localhost/", "http://quiltmark.localhost", "/"},
+        {"http://quiltmark.localhost", "http://quiltmark.localhost", "/"},
+        {"http://quiltmark.localhost?x=1", "http://quiltmark.localhost", "/?x=1"},
+        {"http://quiltmark.localhost/styles.css?v=2#top", "http://quiltmark.localhost",
+         "/styles.css?v=2#top"},
+        {"http://QuiltMark.LocalHost/main.js", "http://quiltmark.localhost", "/main.js"},
+        {"http://quiltmark.localhost/assets/vantle%2Esvg", "http://quiltmark.localhost",
+         "/assets/vantle%2Esvg"},
+        {"quiltmark://localhost/main.js", "quiltmark://localhost", "/main.js"},
+        {"https://quiltmark.localhost/index.html", "http://quiltmark.localhost", std::nullopt},
+        {"http://quiltmark.localhost.example.com/index.html", "http://quiltmark.localhost",
+         std::nullopt},
+        {"http://quiltmark.localhost:8080/index.html", "http://quiltmark.localhost", std::nullopt},
+        {"http://evil.localhost/index.html", "http://quiltmark.localhost", std::nullopt},
+        {"quiltmark://other/main.js", "quiltmark://localhost", std::nullopt},
+        {"about:blank", "http://quiltmark.localhost", std::nullopt},
+        {"about:blank", "", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(qm::request_path_in_origin(c.url, c.origin), c.path) << c.url;
 }
 
 }  // namespace

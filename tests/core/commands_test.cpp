@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "bridge.h"
 #include "command_call.h"
 #include "fake_window_control.h"
 
@@ -246,6 +247,59 @@ TEST(CommandNames, OtherNamesAreDeclinedUnansweredAndTheShellRejectsThem) {
         EXPECT_TRUE(windows.calls.empty());
         EXPECT_EQ(windows.title_reads(), 0);
     }
+}
+
+// ---- The link opener's command ---------------------------------------------
+
+// open_url reads its argument as the program's commands do, checks the scope
+// natively and reports the system's refusal; the program's own handler
+// never answers it, and the link opener answers nothing else.
+TEST(OpenUrl, ReadsItsArgumentChecksTheScopeAndAnswersOnce) {
+    std::vector<std::string> opened;
+    const UrlCheck allowed = [](std::string_view url) { return url.rfind("https:", 0) == 0; };
+    const UrlCheck open = [&](std::string_view url) {
+        opened.emplace_back(url);
+        return url != "https://refused.example/";
+    };
+    const std::string invalid = "invalid args `url` for command `open_url`: ";
+    const struct {
+        CommandArgs args;
+        bool ok;
+        std::string text;
+    } cases[] = {
+        {json_args(R"({"url": "https://a.example/"})"), true, ""},
+        {json_args(R"({"url": "file:///etc/passwd"})"), false,
+         "Not allowed to open url file:///etc/passwd"},
+        {json_args(R"({"url": "https://refused.example/"})"), false,
+         "Failed to open url https://refused.example/"},
+        {json_args(R"({})"), false, invalid + "command open_url missing required key url"},
+        {json_args(R"({"url": 42})"), false,
+         invalid + "invalid type: integer `42`, expected a string"},
+        {RawBody{{1}}, false,
+         invalid + "command open_url expected a value for key url but the IPC call used a bytes "
+                   "payload"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Outcome outcome;
+        CommandCall call = make_call(std::string(open_url_command), c.args, outcome);
+        ASSERT_TRUE(handle_link_opener_command(allowed, open, call));
+        ASSERT_EQ(outcome.count, 1);
+        EXPECT_EQ(outcome.ok, c.ok);
+        if (!c.ok) {
+            EXPECT_EQ(outcome.value, Json(c.text));
+        }
+    }
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://a.example/", "https://refused.example/"}));
+
+    Outcome outcome;
+    FakeWindowControl windows;
+    CommandCall theirs = make_call(std::string(open_url_command), json_args("{}"), outcome);
+    EXPECT_FALSE(handle_command(windows, theirs));
+    CommandCall ours = make_call("snap_window", json_args(R"({"action": "left-half"})"), outcome);
+    EXPECT_FALSE(handle_link_opener_command(allowed, open, ours));
+    EXPECT_EQ(outcome.count, 0);
+    EXPECT_TRUE(windows.calls.empty());
 }
 
 // ---- The responder: exactly once ---------------------------------------------

@@ -24,6 +24,7 @@
 #include "bridge.h"
 #include "commands.h"
 #include "fake_window_control.h"
+#include "url_scope.h"
 
 namespace {
 

@@ -83,11 +83,28 @@ OwnedWindow make_window(const std::u16string& title) {
     return OwnedWindow(window);
 }
 
+// In front, and left alone by the window manager: under Wine the X window
+// manager places a new window asynchronously, and its answer, arriving after
+// a snap, would move the window again (seen as a snap landing 1 px off). A
+// rectangle that has not changed for 150 ms is taken as placed.
 bool bring_to_foreground(HWND window) {
-    return wait_until([&] {
+    const bool in_front = wait_until([&] {
         if (GetForegroundWindow() == window) return true;
         SetForegroundWindow(window);
         return false;
+    });
+    if (!in_front) return false;
+    RECT last{};
+    GetWindowRect(window, &last);
+    DWORD still_since = GetTickCount();
+    return wait_until([&] {
+        RECT now{};
+        GetWindowRect(window, &now);
+        if (!EqualRect(&now, &last)) {
+            last = now;
+            still_since = GetTickCount();
+        }
+        return GetTickCount() - still_since >= 150;
     });
 }
 
@@ -173,7 +190,6 @@ TEST(User32Desktop, UnknownActionMovesNothing) {
     std::unique_ptr<WindowControl> control = make_window_control();
     OwnedWindow owned = make_window(u"Stays put");
     ASSERT_TRUE(bring_to_foreground(owned.get()));
-    wait_until([] { return false; }, 200);  // let the window manager finish placing it
     const SnapRect before = window_rect(owned.get());
     for (std::string_view text : {"", "Left-half", "left-half ", "maximise"}) {
         control->snap_foreground_window(parse_snap_action(text), gap);

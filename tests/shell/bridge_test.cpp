@@ -360,42 +360,6 @@ TEST(Base64, DecodesStandardPaddedTextOnly) {
     for (const auto& c : cases) EXPECT_EQ(decode_base64(c.text), c.bytes) << c.text;
 }
 
-TEST(UrlOrigin, SchemeAndAuthorityOnly) {
-    const std::vector<std::pair<std::string_view, std::string_view>> cases = {
-        {"quiltmark://localhost/index.html", "quiltmark://localhost"},
-        {"quiltmark://localhost", "quiltmark://localhost"},
-        {"HTTP://User:pw@Example.COM:8080/a?b#c", "http://example.com:8080"},
-        {"http://a@b@127.0.0.1/", "http://127.0.0.1"},
-        {"https://host?q", "https://host"},
-        {"about:blank", ""},
-        {"file:///etc/passwd", ""},
-        {"1http://x/", ""},
-        {"", ""},
-        {"://x/", ""},
-    };
-    for (const auto& [url, expected] : cases) EXPECT_EQ(url_origin(url), expected) << url;
-}
-
-TEST(AssetKey, FromRequestPath) {
-    const std::vector<std::pair<std::string_view, std::optional<std::string>>> cases = {
-        {"/", "/index.html"},
-        {"", "/index.html"},
-        {"/index.html", "/index.html"},
-        {"index.html", "/index.html"},
-        {"//styles.css", "/styles.css"},
-        {"/main.js?v=2#top", "/main.js"},
-        {"/a%20b.svg", "/a b.svg"},
-        {"/assets%2Fvantle.svg", "/assets/vantle.svg"},
-        {"/%3F.html", "/?.html"},        // an escaped '?' is part of the name
-        {"/Index.html", "/Index.html"},  // no case folding: the store's lookup is exact
-        {"/x%2", std::nullopt},
-        {"/x%zz", std::nullopt},
-        {"/x%00y", std::nullopt},
-        {std::string_view("/x\0y", 4), std::nullopt},
-    };
-    for (const auto& [path, key] : cases) EXPECT_EQ(asset_key_for_path(path), key) << path;
-}
-
 TEST(BridgeScripts, NameTheProtocolsNativeHalf) {
     // The scripts are text compiled in; these names must match bridge.h, or
     // no page call would ever arrive.

@@ -5,8 +5,6 @@
 
 #include <gtk/gtk.h>
 
-#include <memory>
-
 #include "app_config.h"
 #include "asset_store.h"
 #include "gtk_test_support.h"
@@ -37,7 +35,7 @@ GSource* fail_after(const ProbeRun& run) {
 
 int run_with_probe(const ProbeRun& run) {
     GSource* watchdog = fail_after(run);
-    std::unique_ptr<WindowControl> windows;
+    const CommandHandlerFn product = make_window_command_handler();
     const int status = run_quiltmark({
         .link_opener = shell::default_link_opener(),
         .command_handler =
@@ -47,9 +45,8 @@ int run_with_probe(const ProbeRun& run) {
                     call.responder.resolve(nullptr);
                     return true;
                 }
-                if (!windows) windows = make_window_control();
                 if (run.on_command) run.on_command(call);
-                return handle_command(*windows, call);
+                return product(call);
             },
         .build_context =
             [&] {
@@ -58,7 +55,6 @@ int run_with_probe(const ProbeRun& run) {
                 return context;
             },
     });
-    windows.reset();
     g_source_destroy(watchdog);
     g_source_unref(watchdog);
     return status;

@@ -1,18 +1,36 @@
 // A stand-in for the WebView2 runtime, which cannot run under Wine: COM
 // objects with the shell's declared interfaces that record what the shell
-// asks of them, and let a test raise the runtime's events (a resource
-// request, a web message) the way the runtime would call the shell.
+// asks of them, and raise the runtime's events (a resource request, a web
+// message, a failed process, a new window, a permission, a download) the way
+// the runtime calls the shell.
+//
+// It is no kinder than the runtime: where Microsoft's reference (the SDK's
+// WebView2.idl, 1.0.3415) says what the runtime does when the host does
+// nothing, or when it answers later, the stand-in does the same, and each
+// such place quotes the passage. What it cannot model is listed at the end of
+// this comment.
 //
 // Only the methods the shell calls do anything; every other slot answers
-// E_NOTIMPL. Start at FakeRuntime, the record a test reads.
+// E_NOTIMPL. Start at FakeRuntime, the record a test reads and sets, then the
+// free functions at the end, which raise the runtime's events.
+//
+// Not modelled: real timing (the runtime's answers come on a later turn of
+// the message loop, here the next one); deferrals; frames, workers and their
+// origins beyond "which filter sees this request"; the browser process shared
+// between programs with the same profile (ERROR_INVALID_STATE is only
+// produced when a test asks for it); what a reload does to a renderer that is
+// still busy (here the reload ends the hang).
 #pragma once
 
 #include <windows.h>
 // (the Windows headers need windows.h first)
 #include <objidl.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,27 +65,99 @@ using Object = ComObject<Interface>;
         return E_NOTIMPL;                                  \
     }
 
-// What the shell did to the runtime, in order where order matters.
+// "The ProcessFailed event will continue to be raised every few seconds until
+// the renderer process has become responsive again."
+// (COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE)
+inline constexpr std::int64_t unresponsive_report_interval_ms = 5'000;
+
+// Which document or worker a resource request comes from: the deprecated
+// filter "will cause the WebResourceRequested event to fire only for the main
+// frame and its same-origin iframes" (AddWebResourceRequestedFilter).
+enum class RequestSource { main_frame, cross_origin_frame, worker };
+
+// What the runtime is, set by a test, and what the shell did to it, in order
+// where order matters.
 struct FakeRuntime {
+    // --- the runtime -------------------------------------------------------
+    // The version installed now. An environment can only be made from the
+    // files of this version: "If the Webview depends upon an installed
+    // WebView2 Runtime version and it is uninstalled, any subsequent creation
+    // fails with HRESULT_FROM_WIN32(ERROR_PRODUCT_UNINSTALLED)."
+    std::wstring installed_version = L"131.0.2903.70";
+    // A runtime new enough for ICoreWebView2_22's request filter.
+    bool offers_source_kinds_filter = true;
+    // The answers of the next controller creations, in order; S_OK once used
+    // up. "The app should retry CreateCoreWebView2Controller upon failure,
+    // unless the error code is HRESULT_FROM_WIN32(ERROR_INVALID_STATE)";
+    // "The creation will fail with E_ABORT if parentWindow is destroyed
+    // before the creation is finished."
+    std::deque<HRESULT> controller_results;
+    // The answer each AddScriptToExecuteOnDocumentCreated completes with.
+    HRESULT script_result = S_OK;
+
+    // --- what the shell did ------------------------------------------------
     std::wstring user_data_folder;
+    std::vector<std::wstring> environment_versions;  // one per environment made
     // "script", "navigate", "filter", ...; also "controller", "close" and
     // "reload", so that a recovery shows as the calls it made.
     std::vector<std::string> steps;
     std::vector<std::wstring> scripts;
+    std::size_t scripts_ready = 0;  // of the current web view
+    // Each navigation with the scripts that applied to it.
+    struct Navigation {
+        std::wstring uri;
+        std::size_t scripts_ready;
+    };
+    std::vector<Navigation> navigations;
     std::wstring navigated;
+    std::wstring source;  // the current document's address
     std::wstring filter;
+    bool filter_with_source_kinds = false;
     BOOL web_messages = -1;
     BOOL zoom_control = -1;
+    // "The default value is TRUE." (AreDevToolsEnabled,
+    // AreDefaultContextMenusEnabled)
+    BOOL devtools = TRUE;
+    BOOL context_menus = TRUE;
     BOOL visible = -1;
     std::vector<BOOL> visibility;  // every put_IsVisible, in order
     RECT bounds{-1, -1, -1, -1};
     bool closed = false;
     std::vector<std::wstring> posted;
+    // What reached the user or the network because the shell let it.
+    std::vector<std::wstring> popups;
+    std::vector<std::wstring> downloads;
+    std::vector<std::wstring> permission_prompts;
+    std::vector<std::wstring> network;
+
     ComPtr<ICoreWebView2WebResourceRequestedEventHandler> resource_handler;
     ComPtr<ICoreWebView2WebMessageReceivedEventHandler> message_handler;
     ComPtr<ICoreWebView2ProcessFailedEventHandler> process_failed_handler;
-    ICoreWebView2* web_view = nullptr;  // the latest one handed out (not owned)
+    ComPtr<ICoreWebView2NewWindowRequestedEventHandler> new_window_handler;
+    ComPtr<ICoreWebView2PermissionRequestedEventHandler> permission_handler;
+    ComPtr<ICoreWebView2DownloadStartingEventHandler> download_handler;
+    ICoreWebView2* web_view = nullptr;        // the latest one handed out (not owned)
+    ICoreWebView2* web_view_other = nullptr;  // the same object through another interface
+
+    // The runtime's clock, which the shell reads through clock() below.
+    std::int64_t now_ms = 1'000'000;
+    std::optional<std::int64_t> hung_since;
 };
+
+// The runtime the entries below create environments of.
+inline FakeRuntime* runtime_in_use = nullptr;
+
+// The stand-in's clock, for the shell's timing of a hung renderer.
+inline std::int64_t clock() {
+    return runtime_in_use->now_ms;
+}
+
+// Runs `task` on a later turn of the loop: the runtime's completion handlers
+// and events come from the message loop, never from inside the call that
+// started them.
+inline void later(std::function<void()> task) {
+    post_to_loop(nullptr, std::move(task));
+}
 
 struct ProcessFailedArgs final : Object<ICoreWebView2ProcessFailedEventArgs> {
     explicit ProcessFailedArgs(ProcessFailedKind kind)
@@ -90,22 +180,29 @@ struct Response final : Object<ICoreWebView2WebResourceResponse> {
 };
 
 struct Request final : Object<ICoreWebView2WebResourceRequest> {
-    explicit Request(std::wstring uri)
-        : ComObject(iid_web_resource_request), uri_(std::move(uri)) {}
+    Request(std::wstring uri, bool readable)
+        : ComObject(iid_web_resource_request), uri_(std::move(uri)), readable_(readable) {}
     HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+        if (!readable_) {
+            *uri = nullptr;
+            return E_OUTOFMEMORY;
+        }
         *uri = co_string(uri_);
         return S_OK;
     }
 
   private:
     std::wstring uri_;
+    bool readable_;
 };
 
 struct ResourceArgs final : Object<ICoreWebView2WebResourceRequestedEventArgs> {
-    explicit ResourceArgs(std::wstring uri)
-        : ComObject(iid_web_resource_requested_event_args), uri_(std::move(uri)) {}
+    ResourceArgs(std::wstring uri, bool readable)
+        : ComObject(iid_web_resource_requested_event_args),
+          uri_(std::move(uri)),
+          readable_(readable) {}
     HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** request) override {
-        *request = new Request(uri_);
+        *request = new Request(uri_, readable_);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_Response(ICoreWebView2WebResourceResponse** out) override {
@@ -120,6 +217,7 @@ struct ResourceArgs final : Object<ICoreWebView2WebResourceRequestedEventArgs> {
 
   private:
     std::wstring uri_;
+    bool readable_;
 };
 
 struct MessageArgs final : Object<ICoreWebView2WebMessageReceivedEventArgs> {
@@ -142,6 +240,91 @@ struct MessageArgs final : Object<ICoreWebView2WebMessageReceivedEventArgs> {
     std::wstring text_;
 };
 
+struct NewWindowArgs final : Object<ICoreWebView2NewWindowRequestedEventArgs> {
+    NewWindowArgs(std::wstring uri, bool user_initiated)
+        : ComObject(iid_new_window_requested_event_args),
+          uri_(std::move(uri)),
+          user_initiated_(user_initiated) {}
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+        *uri = co_string(uri_);
+        return S_OK;
+    }
+    QM_UNUSED_SLOT(put_NewWindow, ICoreWebView2*)
+    QM_UNUSED_SLOT(get_NewWindow, ICoreWebView2**)
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
+        handled = value;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Handled(BOOL* value) override {
+        *value = handled;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) override {
+        *value = user_initiated_ ? TRUE : FALSE;
+        return S_OK;
+    }
+    BOOL handled = FALSE;
+
+  private:
+    std::wstring uri_;
+    bool user_initiated_;
+};
+
+struct PermissionArgs final : Object<ICoreWebView2PermissionRequestedEventArgs> {
+    PermissionArgs(std::wstring uri, int kind)
+        : ComObject(iid_permission_requested_event_args), uri_(std::move(uri)), kind_(kind) {}
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+        *uri = co_string(uri_);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_PermissionKind(int* kind) override {
+        *kind = kind_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) override {
+        *value = TRUE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_State(PermissionState* value) override {
+        *value = state;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_State(PermissionState value) override {
+        state = value;
+        return S_OK;
+    }
+    PermissionState state = PermissionState::default_state;
+
+  private:
+    std::wstring uri_;
+    int kind_;
+};
+
+struct DownloadArgs final : Object<ICoreWebView2DownloadStartingEventArgs> {
+    DownloadArgs() : ComObject(iid_download_starting_event_args) {}
+    QM_UNUSED_SLOT(get_DownloadOperation, IUnknown**)
+    HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* value) override {
+        *value = cancel;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override {
+        cancel = value;
+        return S_OK;
+    }
+    QM_UNUSED_SLOT(get_ResultFilePath, LPWSTR*)
+    QM_UNUSED_SLOT(put_ResultFilePath, LPCWSTR)
+    HRESULT STDMETHODCALLTYPE get_Handled(BOOL* value) override {
+        *value = handled;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
+        handled = value;
+        return S_OK;
+    }
+    BOOL cancel = FALSE;
+    BOOL handled = FALSE;
+};
+
 struct Settings final : Object<ICoreWebView2Settings> {
     explicit Settings(FakeRuntime& runtime) : ComObject(iid_settings), runtime_(runtime) {}
     QM_UNUSED_SLOT(get_IsScriptEnabled, BOOL*)
@@ -155,10 +338,22 @@ struct Settings final : Object<ICoreWebView2Settings> {
     QM_UNUSED_SLOT(put_AreDefaultScriptDialogsEnabled, BOOL)
     QM_UNUSED_SLOT(get_IsStatusBarEnabled, BOOL*)
     QM_UNUSED_SLOT(put_IsStatusBarEnabled, BOOL)
-    QM_UNUSED_SLOT(get_AreDevToolsEnabled, BOOL*)
-    QM_UNUSED_SLOT(put_AreDevToolsEnabled, BOOL)
-    QM_UNUSED_SLOT(get_AreDefaultContextMenusEnabled, BOOL*)
-    QM_UNUSED_SLOT(put_AreDefaultContextMenusEnabled, BOOL)
+    HRESULT STDMETHODCALLTYPE get_AreDevToolsEnabled(BOOL* enabled) override {
+        *enabled = runtime_.devtools;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL enabled) override {
+        runtime_.devtools = enabled;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_AreDefaultContextMenusEnabled(BOOL* enabled) override {
+        *enabled = runtime_.context_menus;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_AreDefaultContextMenusEnabled(BOOL enabled) override {
+        runtime_.context_menus = enabled;
+        return S_OK;
+    }
     QM_UNUSED_SLOT(get_AreHostObjectsAllowed, BOOL*)
     QM_UNUSED_SLOT(put_AreHostObjectsAllowed, BOOL)
     QM_UNUSED_SLOT(get_IsZoomControlEnabled, BOOL*)
@@ -171,16 +366,54 @@ struct Settings final : Object<ICoreWebView2Settings> {
     FakeRuntime& runtime_;
 };
 
-struct WebView final : Object<ICoreWebView2> {
-    explicit WebView(FakeRuntime& runtime) : ComObject(iid_web_view), runtime_(runtime) {}
+// The same web view reached through an interface of its own: an object that
+// implements several interfaces has several interface pointers, and COM
+// makes only the IUnknown pointer that QueryInterface returns the object's
+// identity (IUnknown::QueryInterface). The runtime's events name the sender
+// as an ICoreWebView2*, which may be any of them.
+struct ICoreWebView2OtherFace : ICoreWebView2 {};
+
+struct WebView final : ICoreWebView2_22, ICoreWebView2OtherFace {
+    explicit WebView(FakeRuntime& runtime) : runtime_(runtime) {}
+    virtual ~WebView() = default;
+
+    ICoreWebView2* primary() { return static_cast<ICoreWebView2_22*>(this); }
+    ICoreWebView2* other() { return static_cast<ICoreWebView2OtherFace*>(this); }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+        if (!object) return E_POINTER;
+        *object = nullptr;
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, iid_web_view) ||
+            IsEqualIID(riid, iid_web_view_4) ||
+            (runtime_.offers_source_kinds_filter && IsEqualIID(riid, iid_web_view_22)))
+            *object = primary();
+        if (!*object) return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --refs_;
+        if (left == 0) delete this;
+        return left;
+    }
+
     HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override {
         *settings = new Settings(runtime_);
         return S_OK;
     }
-    QM_UNUSED_SLOT(get_Source, LPWSTR*)
+    HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override {
+        *uri = co_string(runtime_.source);
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
         runtime_.steps.push_back("navigate");
         runtime_.navigated = uri;
+        runtime_.source = uri;
+        // "you must wait for the completion handler to finish before the
+        // injected script is ready to run": only the scripts whose addition
+        // has completed apply to this navigation.
+        runtime_.navigations.push_back({uri, runtime_.scripts_ready});
         return S_OK;
     }
     QM_UNUSED_SLOT(NavigateToString, LPCWSTR)
@@ -205,8 +438,13 @@ struct WebView final : Object<ICoreWebView2> {
     QM_UNUSED_SLOT(add_ScriptDialogOpening, ICoreWebView2ScriptDialogOpeningEventHandler*,
                    EventToken*)
     QM_UNUSED_SLOT(remove_ScriptDialogOpening, EventToken)
-    QM_UNUSED_SLOT(add_PermissionRequested, ICoreWebView2PermissionRequestedEventHandler*,
-                   EventToken*)
+    HRESULT STDMETHODCALLTYPE add_PermissionRequested(
+        ICoreWebView2PermissionRequestedEventHandler* handler, EventToken* token) override {
+        runtime_.steps.push_back("permissions");
+        runtime_.permission_handler = handler;
+        token->value = 5;
+        return S_OK;
+    }
     QM_UNUSED_SLOT(remove_PermissionRequested, EventToken)
     HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
                                                 EventToken* token) override {
@@ -218,9 +456,23 @@ struct WebView final : Object<ICoreWebView2> {
     QM_UNUSED_SLOT(remove_ProcessFailed, EventToken)
     HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
         LPCWSTR script,
-        ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler*) override {
+        ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
         runtime_.steps.push_back("script");
         runtime_.scripts.emplace_back(script);
+        // "This method runs asynchronously, and you must wait for the
+        // completion handler to finish before the injected script is ready to
+        // run. When this method completes, the Invoke method of the handler
+        // is run with the id of the injected script."
+        ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> completed =
+            handler;
+        ComPtr<ICoreWebView2> self = primary();
+        FakeRuntime* runtime = &runtime_;
+        const std::wstring id = std::to_wstring(runtime_.scripts.size());
+        later([runtime, self, completed, id] {
+            const HRESULT result = runtime->script_result;
+            if (SUCCEEDED(result) && runtime->web_view == self.Get()) ++runtime->scripts_ready;
+            if (completed) completed->Invoke(result, SUCCEEDED(result) ? id.c_str() : nullptr);
+        });
         return S_OK;
     }
     QM_UNUSED_SLOT(RemoveScriptToExecuteOnDocumentCreated, LPCWSTR)
@@ -228,6 +480,8 @@ struct WebView final : Object<ICoreWebView2> {
     QM_UNUSED_SLOT(CapturePreview, int, IStream*, ICoreWebView2CapturePreviewCompletedHandler*)
     HRESULT STDMETHODCALLTYPE Reload() override {
         runtime_.steps.push_back("reload");
+        runtime_.hung_since.reset();
+        runtime_.navigations.push_back({runtime_.source, runtime_.scripts_ready});
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override {
@@ -253,8 +507,13 @@ struct WebView final : Object<ICoreWebView2> {
     QM_UNUSED_SLOT(GetDevToolsProtocolEventReceiver, LPCWSTR,
                    ICoreWebView2DevToolsProtocolEventReceiver**)
     QM_UNUSED_SLOT(Stop)
-    QM_UNUSED_SLOT(add_NewWindowRequested, ICoreWebView2NewWindowRequestedEventHandler*,
-                   EventToken*)
+    HRESULT STDMETHODCALLTYPE add_NewWindowRequested(
+        ICoreWebView2NewWindowRequestedEventHandler* handler, EventToken* token) override {
+        runtime_.steps.push_back("new-window");
+        runtime_.new_window_handler = handler;
+        token->value = 4;
+        return S_OK;
+    }
     QM_UNUSED_SLOT(remove_NewWindowRequested, EventToken)
     QM_UNUSED_SLOT(add_DocumentTitleChanged, ICoreWebView2DocumentTitleChangedEventHandler*,
                    EventToken*)
@@ -279,11 +538,95 @@ struct WebView final : Object<ICoreWebView2> {
                                                             WebResourceContext) override {
         runtime_.steps.push_back("filter");
         runtime_.filter = uri;
+        runtime_.filter_with_source_kinds = false;
         return S_OK;
     }
+    QM_UNUSED_SLOT(RemoveWebResourceRequestedFilter, LPCWSTR, WebResourceContext)
+    QM_UNUSED_SLOT(add_WindowCloseRequested, ICoreWebView2WindowCloseRequestedEventHandler*,
+                   EventToken*)
+    QM_UNUSED_SLOT(remove_WindowCloseRequested, EventToken)
+    // ICoreWebView2_2 to _21: nothing the shell calls but DownloadStarting.
+    QM_UNUSED_SLOT(add_WebResourceResponseReceived)
+    QM_UNUSED_SLOT(remove_WebResourceResponseReceived)
+    QM_UNUSED_SLOT(NavigateWithWebResourceRequest)
+    QM_UNUSED_SLOT(add_DOMContentLoaded)
+    QM_UNUSED_SLOT(remove_DOMContentLoaded)
+    QM_UNUSED_SLOT(get_CookieManager)
+    QM_UNUSED_SLOT(get_Environment)
+    QM_UNUSED_SLOT(TrySuspend)
+    QM_UNUSED_SLOT(Resume)
+    QM_UNUSED_SLOT(get_IsSuspended)
+    QM_UNUSED_SLOT(SetVirtualHostNameToFolderMapping)
+    QM_UNUSED_SLOT(ClearVirtualHostNameToFolderMapping)
+    QM_UNUSED_SLOT(add_FrameCreated)
+    QM_UNUSED_SLOT(remove_FrameCreated)
+    HRESULT STDMETHODCALLTYPE add_DownloadStarting(
+        ICoreWebView2DownloadStartingEventHandler* handler, EventToken* token) override {
+        runtime_.steps.push_back("downloads");
+        runtime_.download_handler = handler;
+        token->value = 6;
+        return S_OK;
+    }
+    QM_UNUSED_SLOT(remove_DownloadStarting, EventToken)
+    QM_UNUSED_SLOT(add_ClientCertificateRequested)
+    QM_UNUSED_SLOT(remove_ClientCertificateRequested)
+    QM_UNUSED_SLOT(OpenTaskManagerWindow)
+    QM_UNUSED_SLOT(PrintToPdf)
+    QM_UNUSED_SLOT(add_IsMutedChanged)
+    QM_UNUSED_SLOT(remove_IsMutedChanged)
+    QM_UNUSED_SLOT(get_IsMuted)
+    QM_UNUSED_SLOT(put_IsMuted)
+    QM_UNUSED_SLOT(add_IsDocumentPlayingAudioChanged)
+    QM_UNUSED_SLOT(remove_IsDocumentPlayingAudioChanged)
+    QM_UNUSED_SLOT(get_IsDocumentPlayingAudio)
+    QM_UNUSED_SLOT(add_IsDefaultDownloadDialogOpenChanged)
+    QM_UNUSED_SLOT(remove_IsDefaultDownloadDialogOpenChanged)
+    QM_UNUSED_SLOT(get_IsDefaultDownloadDialogOpen)
+    QM_UNUSED_SLOT(OpenDefaultDownloadDialog)
+    QM_UNUSED_SLOT(CloseDefaultDownloadDialog)
+    QM_UNUSED_SLOT(get_DefaultDownloadDialogCornerAlignment)
+    QM_UNUSED_SLOT(put_DefaultDownloadDialogCornerAlignment)
+    QM_UNUSED_SLOT(get_DefaultDownloadDialogMargin)
+    QM_UNUSED_SLOT(put_DefaultDownloadDialogMargin)
+    QM_UNUSED_SLOT(add_BasicAuthenticationRequested)
+    QM_UNUSED_SLOT(remove_BasicAuthenticationRequested)
+    QM_UNUSED_SLOT(CallDevToolsProtocolMethodForSession)
+    QM_UNUSED_SLOT(add_ContextMenuRequested)
+    QM_UNUSED_SLOT(remove_ContextMenuRequested)
+    QM_UNUSED_SLOT(add_StatusBarTextChanged)
+    QM_UNUSED_SLOT(remove_StatusBarTextChanged)
+    QM_UNUSED_SLOT(get_StatusBarText)
+    QM_UNUSED_SLOT(get_Profile)
+    QM_UNUSED_SLOT(add_ServerCertificateErrorDetected)
+    QM_UNUSED_SLOT(remove_ServerCertificateErrorDetected)
+    QM_UNUSED_SLOT(ClearServerCertificateErrorActions)
+    QM_UNUSED_SLOT(add_FaviconChanged)
+    QM_UNUSED_SLOT(remove_FaviconChanged)
+    QM_UNUSED_SLOT(get_FaviconUri)
+    QM_UNUSED_SLOT(GetFavicon)
+    QM_UNUSED_SLOT(Print)
+    QM_UNUSED_SLOT(ShowPrintUI)
+    QM_UNUSED_SLOT(PrintToPdfStream)
+    QM_UNUSED_SLOT(PostSharedBufferToScript)
+    QM_UNUSED_SLOT(add_LaunchingExternalUriScheme)
+    QM_UNUSED_SLOT(remove_LaunchingExternalUriScheme)
+    QM_UNUSED_SLOT(get_MemoryUsageTargetLevel)
+    QM_UNUSED_SLOT(put_MemoryUsageTargetLevel)
+    QM_UNUSED_SLOT(get_FrameId)
+    QM_UNUSED_SLOT(ExecuteScriptWithResult)
+    HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilterWithRequestSourceKinds(
+        LPCWSTR uri, WebResourceContext, WebResourceRequestSourceKinds kinds) override {
+        runtime_.steps.push_back("filter");
+        runtime_.filter = uri;
+        runtime_.filter_with_source_kinds = kinds == WebResourceRequestSourceKinds::all;
+        return S_OK;
+    }
+    QM_UNUSED_SLOT(RemoveWebResourceRequestedFilterWithRequestSourceKinds, LPCWSTR,
+                   WebResourceContext, WebResourceRequestSourceKinds)
 
   private:
     FakeRuntime& runtime_;
+    std::atomic<ULONG> refs_{1};
 };
 
 struct Controller final : Object<ICoreWebView2Controller> {
@@ -324,13 +667,21 @@ struct Controller final : Object<ICoreWebView2Controller> {
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** web_view) override {
-        *web_view = new WebView(runtime_);
-        runtime_.web_view = *web_view;
+        if (!web_view_) {
+            auto* made = new WebView(runtime_);
+            web_view_ = adopt(made->primary());
+            runtime_.web_view = made->primary();
+            runtime_.web_view_other = made->other();
+            runtime_.scripts_ready = 0;
+        }
+        *web_view = web_view_.Get();
+        web_view_->AddRef();
         return S_OK;
     }
 
   private:
     FakeRuntime& runtime_;
+    ComPtr<ICoreWebView2> web_view_;
 };
 
 struct Environment final : Object<ICoreWebView2Environment> {
@@ -338,9 +689,19 @@ struct Environment final : Object<ICoreWebView2Environment> {
     HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
         HWND, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
         runtime_.steps.push_back("controller");
-        auto* controller = new Controller(runtime_);
-        handler->Invoke(S_OK, controller);
-        controller->Release();
+        HRESULT result = S_OK;
+        if (!runtime_.controller_results.empty()) {
+            result = runtime_.controller_results.front();
+            runtime_.controller_results.pop_front();
+        }
+        ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> completed = handler;
+        FakeRuntime* runtime = &runtime_;
+        later([runtime, completed, result] {
+            ComPtr<ICoreWebView2Controller> controller;
+            if (SUCCEEDED(result))
+                controller = adopt<ICoreWebView2Controller>(new Controller(*runtime));
+            completed->Invoke(result, controller.Get());
+        });
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE
@@ -349,7 +710,7 @@ struct Environment final : Object<ICoreWebView2Environment> {
         auto* response = new Response();
         response->status = status;
         response->reason = reason;
-        response->headers = headers;
+        response->headers = headers ? headers : L"";
         if (content) {
             std::uint8_t chunk[4096];
             ULONG read = 0;
@@ -366,23 +727,35 @@ struct Environment final : Object<ICoreWebView2Environment> {
 
 #undef QM_UNUSED_SLOT
 
-// The runtime the entries below create environments of.
-inline FakeRuntime* runtime_in_use = nullptr;
-
-// The way into the stand-in runtime; it answers at once where the real one
-// answers later from the message loop.
+// The way into the stand-in runtime, as discovery finds it: the version
+// installed at the time. Like the real one, it answers on a later turn of the
+// loop; an entry found before the installed version changed can no longer
+// make an environment.
 inline HRESULT start_environment(
-    const EnvironmentEntry&, const wchar_t* user_data_folder,
+    const EnvironmentEntry& entry, const wchar_t* user_data_folder,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
-    runtime_in_use->user_data_folder = user_data_folder ? user_data_folder : L"";
-    auto* environment = new Environment(*runtime_in_use);
-    handler->Invoke(S_OK, environment);
-    environment->Release();
+    FakeRuntime* runtime = runtime_in_use;
+    runtime->user_data_folder = user_data_folder ? user_data_folder : L"";
+    ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> completed = handler;
+    const std::wstring version = entry.version;
+    later([runtime, completed, version] {
+        if (version != runtime->installed_version) {
+            completed->Invoke(HRESULT_FROM_WIN32(ERROR_PRODUCT_UNINSTALLED), nullptr);
+            return;
+        }
+        runtime->environment_versions.push_back(version);
+        const ComPtr<ICoreWebView2Environment> environment =
+            adopt<ICoreWebView2Environment>(new Environment(*runtime));
+        completed->Invoke(S_OK, environment.Get());
+    });
     return S_OK;
 }
 
+// What discovery finds now: nothing once the runtime is uninstalled.
 inline std::optional<EnvironmentEntry> entry() {
-    return EnvironmentEntry{EnvironmentEntry::Kind::loader, nullptr, &start_environment, nullptr};
+    if (runtime_in_use->installed_version.empty()) return std::nullopt;
+    return EnvironmentEntry{EnvironmentEntry::Kind::loader, nullptr, &start_environment, nullptr,
+                            runtime_in_use->installed_version};
 }
 
 // Runs the tasks posted to this thread (post_to_loop with no window), as the
@@ -394,6 +767,97 @@ inline void run_posted_tasks() {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
+}
+
+// --- the runtime's events ------------------------------------------------
+
+// The page (or a frame, or a worker) asks for `uri`. The runtime raises
+// WebResourceRequested only when a filter covers the request; "If a deferral
+// is not taken on the event args, the web resource requested is blocked
+// until the event handler returns" and then goes its normal way, to the
+// network, unless the handler has put a response. Returns the response, or
+// nothing when the request went to the network.
+inline ComPtr<Response> request_resource(FakeRuntime& runtime, const std::wstring& uri,
+                                         RequestSource source = RequestSource::main_frame,
+                                         bool readable_uri = true) {
+    const bool covered = runtime.resource_handler && !runtime.filter.empty() &&
+                         (source == RequestSource::main_frame || runtime.filter_with_source_kinds);
+    ComPtr<Response> answered;
+    if (covered) {
+        const ComPtr<ResourceArgs> args = adopt(new ResourceArgs(uri, readable_uri));
+        const HRESULT result = runtime.resource_handler->Invoke(runtime.web_view, args.Get());
+        if (SUCCEEDED(result) && args->response)
+            answered = static_cast<Response*>(args->response.Get());
+    }
+    if (!answered) runtime.network.push_back(uri);
+    return answered;
+}
+
+// A failed process, reported with the web view as the sender, named through
+// its main interface or through another one of the same object.
+inline HRESULT fail_process(FakeRuntime& runtime, ProcessFailedKind kind,
+                            bool sender_through_other_interface = false) {
+    const ComPtr<ProcessFailedArgs> args = adopt(new ProcessFailedArgs(kind));
+    ICoreWebView2* sender =
+        sender_through_other_interface ? runtime.web_view_other : runtime.web_view;
+    return runtime.process_failed_handler->Invoke(sender, args.Get());
+}
+
+// The renderer stops answering; its first report comes a few seconds later.
+inline void hang_renderer(FakeRuntime& runtime) {
+    runtime.hung_since = runtime.now_ms;
+}
+
+// The renderer answers again: the reports stop.
+inline void renderer_responds(FakeRuntime& runtime) {
+    runtime.hung_since.reset();
+}
+
+// Lets `ms` pass in steps of a second, reporting a hung renderer every
+// unresponsive_report_interval_ms (through the other interface pointer every
+// other time) and running the loop's tasks after each step.
+inline void advance(FakeRuntime& runtime, std::int64_t ms) {
+    for (std::int64_t passed = 0; passed < ms; passed += 1'000) {
+        runtime.now_ms += 1'000;
+        if (runtime.hung_since && runtime.process_failed_handler) {
+            const std::int64_t hung_for = runtime.now_ms - *runtime.hung_since;
+            if (hung_for > 0 && hung_for % unresponsive_report_interval_ms == 0) {
+                const bool other = (hung_for / unresponsive_report_interval_ms) % 2 == 0;
+                fail_process(runtime, ProcessFailedKind::render_process_unresponsive, other);
+            }
+        }
+        run_posted_tasks();
+    }
+}
+
+// The page asks for a new window (window.open, a middle click, "Open link in
+// new window"). "If either Handled or NewWindow properties are not set, the
+// target content will be opened on a popup window."
+inline void request_new_window(FakeRuntime& runtime, const std::wstring& uri,
+                               bool user_initiated = true) {
+    const ComPtr<NewWindowArgs> args = adopt(new NewWindowArgs(uri, user_initiated));
+    if (runtime.new_window_handler)
+        runtime.new_window_handler->Invoke(runtime.web_view, args.Get());
+    if (!args->handled) runtime.popups.push_back(uri);
+}
+
+// The page asks for a permission (camera, notifications, ...). Left at
+// COREWEBVIEW2_PERMISSION_STATE_DEFAULT, "the default browser behavior is
+// used, which normally prompt users for decision".
+inline void request_permission(FakeRuntime& runtime, const std::wstring& uri, int kind) {
+    const ComPtr<PermissionArgs> args = adopt(new PermissionArgs(uri, kind));
+    if (runtime.permission_handler)
+        runtime.permission_handler->Invoke(runtime.web_view, args.Get());
+    if (args->state == PermissionState::default_state) runtime.permission_prompts.push_back(uri);
+}
+
+// A download starts. "If the event is not handled, downloads complete
+// normally with the default dialog shown"; only Cancel stops it
+// (add_DownloadStarting). A runtime without ICoreWebView2_4 has no event.
+inline void start_download(FakeRuntime& runtime, const std::wstring& uri) {
+    const ComPtr<DownloadArgs> args = adopt(new DownloadArgs());
+    if (runtime.download_handler) runtime.download_handler->Invoke(runtime.web_view, args.Get());
+    if (!args->cancel) runtime.downloads.push_back(uri);
 }
 
 }  // namespace qm::wv2::fake

@@ -54,17 +54,45 @@ TEST(WebView2Abi, MethodsTheShellCallsSitInTheirPublishedSlots) {
     EXPECT_EQ(slot_of(&ICoreWebView2ProcessFailedEventArgs::get_ProcessFailedKind), 3);
     EXPECT_EQ(slot_of(&ICoreWebView2ProcessFailedEventHandler::Invoke), 3);
     EXPECT_EQ(slot_of(&ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler::Invoke), 3);
+    EXPECT_EQ(slot_of(&ICoreWebView2Settings::put_AreDevToolsEnabled), 12);
+    EXPECT_EQ(slot_of(&ICoreWebView2Settings::put_AreDefaultContextMenusEnabled), 14);
+    EXPECT_EQ(slot_of(&ICoreWebView2::get_Source), 4);
+    EXPECT_EQ(slot_of(&ICoreWebView2::add_PermissionRequested), 23);
+    EXPECT_EQ(slot_of(&ICoreWebView2::add_NewWindowRequested), 44);
+    EXPECT_EQ(slot_of(&ICoreWebView2::remove_WindowCloseRequested), 60);
+    EXPECT_EQ(slot_of(&ICoreWebView2_4::add_DownloadStarting), 75);
+    EXPECT_EQ(slot_of(&ICoreWebView2_22::AddWebResourceRequestedFilterWithRequestSourceKinds), 123);
+    EXPECT_EQ(slot_of(&ICoreWebView2NewWindowRequestedEventArgs::get_Uri), 3);
+    EXPECT_EQ(slot_of(&ICoreWebView2NewWindowRequestedEventArgs::put_Handled), 6);
+    EXPECT_EQ(slot_of(&ICoreWebView2NewWindowRequestedEventArgs::get_IsUserInitiated), 8);
+    EXPECT_EQ(slot_of(&ICoreWebView2PermissionRequestedEventArgs::put_State), 7);
+    EXPECT_EQ(slot_of(&ICoreWebView2DownloadStartingEventArgs::put_Cancel), 5);
+    EXPECT_EQ(slot_of(&ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler::Invoke),
+              3);
+    EXPECT_EQ(slot_of(&ICoreWebView2NewWindowRequestedEventHandler::Invoke), 3);
+    EXPECT_EQ(slot_of(&ICoreWebView2PermissionRequestedEventHandler::Invoke), 3);
+    EXPECT_EQ(slot_of(&ICoreWebView2DownloadStartingEventHandler::Invoke), 3);
     static_assert(sizeof(ProcessFailedKind) == 4);
+    static_assert(sizeof(PermissionState) == 4);
+    static_assert(sizeof(WebResourceRequestSourceKinds) == 4);
 }
 
-TEST(WebView2Abi, ProcessFailedIidsAreThePublishedOnes) {
-    // {79E0AEA4-990B-42D9-AA1D-0FCC2E5BC7F1}, {8155A9A4-1474-4A86-8CAE-151B0FA6B8CA}
+TEST(WebView2Abi, IidsAreThePublishedOnes) {
     const struct {
         const IID& iid;
         const wchar_t* text;
     } cases[] = {
         {iid_process_failed_handler, L"{79E0AEA4-990B-42D9-AA1D-0FCC2E5BC7F1}"},
         {iid_process_failed_event_args, L"{8155A9A4-1474-4A86-8CAE-151B0FA6B8CA}"},
+        {iid_web_view_4, L"{20D02D59-6DF2-42DC-BD06-F98A694B1302}"},
+        {iid_web_view_22, L"{DB75DFC7-A857-4632-A398-6969DDE26C0A}"},
+        {iid_add_script_completed_handler, L"{B99369F3-9B11-47B5-BC6F-8E7895FCEA17}"},
+        {iid_new_window_requested_handler, L"{D4C185FE-C81C-4989-97AF-2D3FA7AB5651}"},
+        {iid_new_window_requested_event_args, L"{34ACB11C-FC37-4418-9132-F9C21D1EAFB9}"},
+        {iid_permission_requested_handler, L"{15E1C6A3-C72A-4DF3-91D7-D097FBEC6BFD}"},
+        {iid_permission_requested_event_args, L"{973AE2EF-FF18-4894-8FB2-3C758F046810}"},
+        {iid_download_starting_handler, L"{EFEDC989-C396-41CA-83F7-07F845A55724}"},
+        {iid_download_starting_event_args, L"{E99BBE21-43E9-4544-A732-282764EAFA60}"},
     };
     for (const auto& c : cases) {
         IID parsed{};

@@ -66,13 +66,13 @@ void open_link_from_page(ShellRun& run) {
 }
 
 void fail_browser_process(ShellRun& run) {
-    ICoreWebView2* old_view = run.runtime.web_view;
+    const ComPtr<ICoreWebView2> old_view = run.runtime.web_view;  // kept: no address reused
     run.runtime.steps.clear();
     auto* args = new fake::ProcessFailedArgs(ProcessFailedKind::browser_process_exited);
-    EXPECT_EQ(run.runtime.process_failed_handler->Invoke(old_view, args), S_OK);
+    EXPECT_EQ(run.runtime.process_failed_handler->Invoke(old_view.Get(), args), S_OK);
     args->Release();
     EXPECT_TRUE(run.runtime.steps.empty()) << "the controller was closed inside its own event";
-    EXPECT_TRUE(wait_for([&] { return run.runtime.web_view != old_view; }));
+    EXPECT_TRUE(wait_for([&] { return run.runtime.web_view != old_view.Get(); }));
     ASSERT_GE(run.runtime.steps.size(), 2u);
     EXPECT_EQ(run.runtime.steps.front(), "close");
     EXPECT_EQ(run.runtime.steps.back(), "navigate");
@@ -91,14 +91,17 @@ TEST(Win32ShellWithStandInRuntime, FollowsMinimizeLaunchesLinksAndRecreatesFromT
         run.main = FindWindowW(nullptr, L"quiltmark");  // the configured title
         ASSERT_NE(run.main, nullptr);
         post_to_loop(run.main, [&run] {
+            // The runtime makes the web view from the loop, some turns later.
+            ASSERT_TRUE(wait_for([&] { return !run.runtime.navigated.empty(); }));
             minimize_and_restore(run);
             open_link_from_page(run);
             fail_browser_process(run);
             PostMessageW(run.main, WM_CLOSE, 0, 0);
         });
     };
-    const auto error = run_win32_shell(std::move(plan), build_context(packed_assets()),
-                                       webview2_factory_with(&fake::entry, &never_shown));
+    const auto error = run_win32_shell(
+        std::move(plan), build_context(packed_assets()),
+        webview2_factory_with(RuntimeAccess{&fake::entry, &never_shown, &fake::clock}));
     EXPECT_FALSE(error.has_value()) << (error ? error->description : "");
     EXPECT_TRUE(run.runtime.closed);
 }

@@ -6,6 +6,9 @@
 // these are the same calls it would receive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +19,7 @@
 #include "bridge.h"
 #include "engine_restarts.h"
 #include "fake_webview2.h"
+#include "injected_scripts.h"
 #include "webview2_view.h"
 #include "wide_text.h"
 
@@ -37,9 +41,11 @@ HRESULT start_without_runtime(const EnvironmentEntry&, const wchar_t*,
     return S_OK;
 }
 
+const RuntimeAccess stand_in{&fake::entry, &record_dialog, &fake::clock};
+
 std::optional<EnvironmentEntry> entry_without_runtime() {
-    return EnvironmentEntry{EnvironmentEntry::Kind::loader, nullptr, &start_without_runtime,
-                            nullptr};
+    return EnvironmentEntry{
+        EnvironmentEntry::Kind::loader, nullptr, &start_without_runtime, nullptr, {}};
 }
 
 class WebView2Page : public ::testing::Test {
@@ -51,12 +57,17 @@ class WebView2Page : public ::testing::Test {
     }
     void TearDown() override { fake::run_posted_tasks(); }
 
-    // A new web view on a new stand-in runtime.
-    void open_view() {
+    // A new web view on a new stand-in runtime, which `prepare` may set up
+    // first; with `expect_page`, the page must then have been set up.
+    void open_view(const std::function<void(fake::FakeRuntime&)>& prepare = {},
+                   bool expect_page = true) {
         view.reset();
+        fake::run_posted_tasks();  // what the last runtime still had to say
         runtime = fake::FakeRuntime{};
         fake::runtime_in_use = &runtime;
+        if (prepare) prepare(runtime);
         failures.clear();
+        events.clear();
         shell::ShellPlan plan;
         plan.handler = [this](CommandCall& call) {
             commands.push_back(call.name);
@@ -69,15 +80,19 @@ class WebView2Page : public ::testing::Test {
             return true;
         }};
         const PageSetup page{context.get(), &context->config.windows.front(),
-                             page_endpoints(plan, *context)};
-        auto made = webview2_factory_with(&fake::entry, &record_dialog)(
-            nullptr, page, [this](shell::ShellError error) {
-                events.push_back("fail: " + error.description);
-                failures.push_back(error.description);
-            });
+                             page_endpoints(plan, *context), injected_scripts(*context, true)};
+        auto made = webview2_factory_with(stand_in)(nullptr, page, [this](shell::ShellError error) {
+            events.push_back("fail: " + error.description);
+            failures.push_back(error.description);
+        });
         ASSERT_TRUE(std::holds_alternative<std::unique_ptr<WebView>>(made));
         view = std::move(std::get<std::unique_ptr<WebView>>(made));
-        ASSERT_TRUE(runtime.resource_handler && runtime.message_handler);
+        // The runtime answers from the loop: the environment, the controller,
+        // the scripts, each on a later turn.
+        fake::run_posted_tasks();
+        if (expect_page) {
+            ASSERT_TRUE(runtime.resource_handler && runtime.message_handler);
+        }
     }
 
     struct Served {
@@ -85,16 +100,13 @@ class WebView2Page : public ::testing::Test {
         std::string headers;
         std::vector<std::uint8_t> body;
     };
-    Served request(const std::wstring& uri) {
-        auto* args = new fake::ResourceArgs(uri);
-        EXPECT_EQ(runtime.resource_handler->Invoke(nullptr, args), S_OK);
-        Served served{-1, {}, {}};
-        if (args->response) {
-            const auto* response = static_cast<fake::Response*>(args->response.Get());
-            served = {response->status, to_utf8(response->headers), response->body};
-        }
-        args->Release();
-        return served;
+    // The page asks for `uri`; status -1 when the request went to the network.
+    Served request(const std::wstring& uri,
+                   fake::RequestSource source = fake::RequestSource::main_frame,
+                   bool readable_uri = true) {
+        const auto response = fake::request_resource(runtime, uri, source, readable_uri);
+        if (!response) return {-1, {}, {}};
+        return {response->status, to_utf8(response->headers), response->body};
     }
 
     // The replies the page received for this one message.
@@ -124,16 +136,19 @@ class WebView2Page : public ::testing::Test {
     std::vector<std::string> failures;
 };
 
+// What set-up does with a new controller, in order: the handlers first, the
+// scripts, and the page only once every script is ready.
+const std::vector<std::string> page_set_up = {
+    "controller",  "resources", "filter", "messages", "process-failed", "new-window",
+    "permissions", "downloads", "script", "script",   "script", "navigate"};
+
 TEST_F(WebView2Page, InjectsThePageScriptsBeforeLoadingTheAppsPage) {
     EXPECT_TRUE(failures.empty());
     ASSERT_EQ(runtime.scripts.size(), 3u);
     EXPECT_EQ(to_utf8(runtime.scripts[0]), context->scripts.bridge);
     EXPECT_EQ(to_utf8(runtime.scripts[1]), context->scripts.link_opener);
     EXPECT_EQ(to_utf8(runtime.scripts[2]), context->scripts.stylesheet_deadline);
-    const std::vector<std::string> order = {"controller", "script",         "script",
-                                            "script",     "resources",      "filter",
-                                            "messages",   "process-failed", "navigate"};
-    EXPECT_EQ(runtime.steps, order);
+    EXPECT_EQ(runtime.steps, page_set_up);
     EXPECT_EQ(runtime.navigated, L"http://quiltmark.localhost/index.html");
     EXPECT_EQ(runtime.filter, L"http://quiltmark.localhost/*");
     EXPECT_EQ(runtime.zoom_control, FALSE);
@@ -143,6 +158,24 @@ TEST_F(WebView2Page, InjectsThePageScriptsBeforeLoadingTheAppsPage) {
     ASSERT_GT(runtime.user_data_folder.size(), profile.size());
     EXPECT_EQ(runtime.user_data_folder.substr(runtime.user_data_folder.size() - profile.size()),
               profile);
+}
+
+// The runtime adds a script asynchronously and applies it only to
+// navigations that start after the addition completed: the first page must
+// wait for both, or main.js finds no bridge. A failed addition fails start-up.
+TEST_F(WebView2Page, LoadsThePageOnlyOnceEveryScriptIsReady) {
+    ASSERT_EQ(runtime.navigations.size(), 1u);
+    EXPECT_EQ(runtime.navigations[0].scripts_ready, 3u);
+    // The same for the web view made again after the browser process ended.
+    fake::fail_process(runtime, ProcessFailedKind::browser_process_exited);
+    fake::run_posted_tasks();
+    ASSERT_EQ(runtime.navigations.size(), 2u);
+    EXPECT_EQ(runtime.navigations[1].scripts_ready, 3u);
+
+    open_view([](fake::FakeRuntime& r) { r.script_result = E_OUTOFMEMORY; }, false);
+    EXPECT_TRUE(runtime.navigations.empty());
+    EXPECT_EQ(failures,
+              std::vector<std::string>{"failed to add the page scripts to WebView2: 0x8007000E"});
 }
 
 TEST_F(WebView2Page, ServesThePackedFilesWithTheirContentTypes) {
@@ -248,11 +281,6 @@ TEST_F(WebView2Page, FollowsTheWindowAndClosesWithIt) {
             .empty());
 }
 
-// The page made again from a new environment: what set-up does at start.
-const std::vector<std::string> page_set_up = {"controller", "script",         "script",
-                                              "script",     "resources",      "filter",
-                                              "messages",   "process-failed", "navigate"};
-
 TEST_F(WebView2Page, BringsThePageBackAsTheFailedProcessNeeds) {
     std::vector<std::string> recreated = {"close"};
     recreated.insert(recreated.end(), page_set_up.begin(), page_set_up.end());
@@ -263,7 +291,7 @@ TEST_F(WebView2Page, BringsThePageBackAsTheFailedProcessNeeds) {
     } cases[] = {
         {ProcessFailedKind::browser_process_exited, {}, recreated},
         {ProcessFailedKind::render_process_exited, {"reload"}, {}},
-        {ProcessFailedKind::render_process_unresponsive, {"reload"}, {}},
+        {ProcessFailedKind::render_process_unresponsive, {}, {}},  // waited for
         {ProcessFailedKind::frame_render_process_exited, {}, {}},
         {ProcessFailedKind::utility_process_exited, {}, {}},
         {ProcessFailedKind::sandbox_helper_process_exited, {}, {}},
@@ -293,10 +321,11 @@ TEST_F(WebView2Page, BringsThePageBackAsTheFailedProcessNeeds) {
 }
 
 TEST_F(WebView2Page, AfterARecreationTheNewPageWorksAndTheOldOneIsDeaf) {
-    ICoreWebView2* old_view = runtime.web_view;
+    // The runtime keeps the sender of an event alive while it is delivered.
+    const ComPtr<ICoreWebView2> old_view = runtime.web_view;
     process_failed(ProcessFailedKind::browser_process_exited);
     fake::run_posted_tasks();
-    ASSERT_NE(runtime.web_view, old_view);
+    ASSERT_NE(runtime.web_view, old_view.Get());
     const auto replies = post(L"http://quiltmark.localhost/index.html",
                               R"(3 {"cmd":"get_active_window","args":{}})");
     ASSERT_EQ(replies.size(), 1u);
@@ -304,7 +333,7 @@ TEST_F(WebView2Page, AfterARecreationTheNewPageWorksAndTheOldOneIsDeaf) {
     // A late report about the replaced web view changes nothing.
     runtime.steps.clear();
     auto* args = new fake::ProcessFailedArgs(ProcessFailedKind::render_process_exited);
-    EXPECT_EQ(runtime.process_failed_handler->Invoke(old_view, args), S_OK);
+    EXPECT_EQ(runtime.process_failed_handler->Invoke(old_view.Get(), args), S_OK);
     args->Release();
     EXPECT_TRUE(runtime.steps.empty());
 }
@@ -318,7 +347,7 @@ TEST_F(WebView2Page, GivesUpOnTheThirdEndWithinTheWindow) {
     process_failed(ProcessFailedKind::gpu_process_exited);
     EXPECT_TRUE(failures.empty());
     runtime.steps.clear();
-    process_failed(ProcessFailedKind::render_process_unresponsive);
+    process_failed(ProcessFailedKind::render_process_exited);
     fake::run_posted_tasks();
     EXPECT_TRUE(runtime.steps.empty()) << "no reload after giving up";
     ASSERT_FALSE(failures.empty());
@@ -336,14 +365,161 @@ TEST_F(WebView2Page, HidesTheWebViewOnlyWhenToldAndRemembersItForANewController)
     EXPECT_EQ(runtime.visibility, (std::vector<BOOL>{TRUE, FALSE, FALSE, TRUE}));
 }
 
+std::size_t reloads(const fake::FakeRuntime& runtime) {
+    return static_cast<std::size_t>(
+        std::count(runtime.steps.begin(), runtime.steps.end(), "reload"));
+}
+
+// A hung renderer is reported every few seconds until it answers. Hangs of a
+// busy machine are sat out; only one that lasts 10 s is met with a reload,
+// and none of them counts towards giving up.
+TEST_F(WebView2Page, AHungRendererIsWaitedForAndReloadedOnlyAfterTenSeconds) {
+    runtime.steps.clear();
+    for (int hang = 0; hang < 3; ++hang) {  // three 9 s hangs within 30 s
+        fake::hang_renderer(runtime);
+        fake::advance(runtime, 9'000);
+        fake::renderer_responds(runtime);
+        fake::advance(runtime, 1'000);
+    }
+    EXPECT_EQ(reloads(runtime), 0u);
+    EXPECT_TRUE(failures.empty());
+
+    // One that does not end: reports at 5, 10, 15 s; the reload at 15 s, 10 s
+    // after the first report, ends it.
+    fake::hang_renderer(runtime);
+    fake::advance(runtime, 30'000);
+    EXPECT_EQ(reloads(runtime), 1u);
+    EXPECT_TRUE(failures.empty());
+    // Real ends still count: two more renderer exits are not yet three.
+    fake::fail_process(runtime, ProcessFailedKind::render_process_exited);
+    fake::fail_process(runtime, ProcessFailedKind::render_process_exited);
+    EXPECT_TRUE(failures.empty());
+}
+
+// COM gives an object's identity only through IUnknown: the runtime may name
+// the web view through another of its interface pointers.
+TEST_F(WebView2Page, KnowsItsWebViewThroughAnyOfItsInterfacePointers) {
+    ASSERT_NE(static_cast<void*>(runtime.web_view), static_cast<void*>(runtime.web_view_other));
+    runtime.steps.clear();
+    fake::fail_process(runtime, ProcessFailedKind::render_process_exited, true);
+    EXPECT_EQ(runtime.steps, std::vector<std::string>{"reload"});
+}
+
+// The shipped program offers no developer tools, opens no popup, downloads
+// nothing and grants nothing; a link the user opens in a new window goes to
+// the system's handler by the link opener's rule.
+TEST_F(WebView2Page, TheReleaseBuildIsClosed) {
+#ifdef NDEBUG
+    EXPECT_EQ(runtime.devtools, FALSE);
+    EXPECT_EQ(runtime.context_menus, FALSE);
+#else
+    EXPECT_EQ(runtime.devtools, TRUE);
+#endif
+    fake::request_new_window(runtime, L"https://example.com/about");
+    fake::request_new_window(runtime, L"javascript:alert(1)");
+    fake::request_new_window(runtime, L"file:///C:/Windows/win.ini");
+    fake::request_new_window(runtime, L"https://example.com/script", false);  // window.open
+    runtime.source = L"https://elsewhere.example/";  // a page the user followed a link to
+    fake::request_new_window(runtime, L"https://example.com/from-elsewhere");
+    fake::run_posted_tasks();
+    EXPECT_TRUE(runtime.popups.empty());
+    EXPECT_EQ(opened, std::vector<std::string>{"https://example.com/about"});
+
+    fake::request_permission(runtime, L"http://quiltmark.localhost/index.html", 2);  // camera
+    EXPECT_TRUE(runtime.permission_prompts.empty());
+    fake::start_download(runtime, L"http://quiltmark.localhost/index.html");
+    EXPECT_TRUE(runtime.downloads.empty());
+}
+
+// "The app should retry CreateCoreWebView2Controller upon failure, unless
+// the error code is HRESULT_FROM_WIN32(ERROR_INVALID_STATE)", from a new
+// environment; a bounded number of times.
+TEST_F(WebView2Page, RetriesControllerCreationFromANewEnvironment) {
+    const HRESULT invalid_state = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+    const struct {
+        std::deque<HRESULT> answers;
+        std::size_t environments;
+        const char* failure;  // nullptr: the page loads
+    } cases[] = {
+        {{E_FAIL}, 2, nullptr},
+        {{E_ABORT, E_FAIL}, 3, nullptr},
+        {{invalid_state}, 1, "failed to create the WebView2 controller: 0x8007139F"},
+        {{E_FAIL, invalid_state}, 2, "failed to create the WebView2 controller: 0x8007139F"},
+        {{E_FAIL, E_FAIL, E_FAIL, E_FAIL},
+         4,
+         "failed to create the WebView2 controller: 0x80004005"},
+    };
+    for (const auto& c : cases) {
+        open_view([&](fake::FakeRuntime& r) { r.controller_results = c.answers; }, false);
+        SCOPED_TRACE(c.answers.size());
+        EXPECT_EQ(runtime.environment_versions.size(), c.environments);
+        if (c.failure) {
+            EXPECT_EQ(failures, std::vector<std::string>{c.failure});
+            EXPECT_TRUE(runtime.navigations.empty());
+        } else {
+            EXPECT_TRUE(failures.empty());
+            EXPECT_EQ(runtime.navigated, L"http://quiltmark.localhost/index.html");
+        }
+    }
+}
+
+// A request of the app's origin that the shell leaves unanswered goes to the
+// network, where *.localhost is this machine: every one is answered, from
+// the page, its frames and its workers, even when it cannot be read.
+TEST_F(WebView2Page, AnswersEveryRequestOfTheAppsOriginItself) {
+    EXPECT_TRUE(runtime.filter_with_source_kinds);
+    const struct {
+        const wchar_t* uri;
+        fake::RequestSource source;
+        bool readable;
+        int status;
+    } cases[] = {
+        {L"http://quiltmark.localhost/main.js", fake::RequestSource::main_frame, true, 200},
+        {L"http://quiltmark.localhost/nothing", fake::RequestSource::main_frame, true, 404},
+        {L"http://quiltmark.localhost/main.js", fake::RequestSource::main_frame, false, 404},
+        {L"http://quiltmark.localhost/main.js", fake::RequestSource::cross_origin_frame, true, 200},
+        {L"http://quiltmark.localhost/styles.css", fake::RequestSource::worker, true, 200},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(request(c.uri, c.source, c.readable).status, c.status) << to_utf8(c.uri);
+    }
+    EXPECT_TRUE(runtime.network.empty()) << to_utf8(runtime.network.front());
+
+    // A runtime without the filter with source kinds still gets one.
+    open_view([](fake::FakeRuntime& r) { r.offers_source_kinds_filter = false; });
+    EXPECT_FALSE(runtime.filter_with_source_kinds);
+    EXPECT_EQ(runtime.filter, L"http://quiltmark.localhost/*");
+    EXPECT_EQ(request(L"http://quiltmark.localhost/").status, 200);
+}
+
+// After a runtime update the version found at start is gone; a new web view
+// comes from the runtime installed now, or, when there is none any more, the
+// missing-runtime dialog and a failed run.
+TEST_F(WebView2Page, RecoveryUsesTheRuntimeInstalledNow) {
+    runtime.installed_version = L"132.0.2957.106";
+    fake::fail_process(runtime, ProcessFailedKind::browser_process_exited);
+    fake::run_posted_tasks();
+    EXPECT_TRUE(failures.empty());
+    EXPECT_EQ(runtime.environment_versions.back(), L"132.0.2957.106");
+    EXPECT_EQ(runtime.navigations.size(), 2u);
+
+    runtime.installed_version.clear();  // uninstalled
+    fake::fail_process(runtime, ProcessFailedKind::browser_process_exited);
+    fake::run_posted_tasks();
+    EXPECT_EQ(events, (std::vector<std::string>{
+                          "dialog", "fail: failed to start WebView2 again: 0x80070002"}));
+}
+
 TEST(WebView2MissingRuntime, TheDialogComesFromTheLoopAfterTheCompletionHandler) {
     events.clear();
     const auto context = build_context(packed_assets());
     const PageSetup page{&context, &context.config.windows.front(),
-                         page_endpoints(shell::ShellPlan{}, context)};
-    auto made = webview2_factory_with(&entry_without_runtime, &record_dialog)(
-        nullptr, page,
-        [](shell::ShellError error) { events.push_back("fail: " + error.description); });
+                         page_endpoints(shell::ShellPlan{}, context),
+                         injected_scripts(context, false)};
+    auto made =
+        webview2_factory_with(RuntimeAccess{&entry_without_runtime, &record_dialog, &fake::clock})(
+            nullptr, page,
+            [](shell::ShellError error) { events.push_back("fail: " + error.description); });
     ASSERT_TRUE(std::holds_alternative<std::unique_ptr<WebView>>(made));
     // The handler has been called and has returned: nothing shown yet.
     EXPECT_TRUE(events.empty());

@@ -1,12 +1,14 @@
 // Tests of the Windows shell's own pieces, run under Wine: the DPI step, the
 // window definition -> Win32 styles and sizes, the default icon made from
-// RGBA, the request path of the app's origin, and runtime discovery through
+// RGBA, and runtime discovery through
 // the EdgeUpdate registry keys. The whole shell (window, setup hook, close,
 // missing-runtime dialog) is tested from outside by desktop-test.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -201,24 +203,6 @@ TEST(WindowIcon, RefusesAnImageOfTheWrongSize) {
     EXPECT_EQ(icon_from_rgba(WindowIcon{16, 16, std::vector<std::uint8_t>(1023)}), nullptr);
     EXPECT_EQ(icon_from_rgba(WindowIcon{0, 0, {}}), nullptr);
     EXPECT_EQ(icon_from_rgba(WindowIcon{4096, 1, std::vector<std::uint8_t>(4096 * 4)}), nullptr);
-}
-
-TEST(AppRequestPath, TakesThePathOfTheAppsOwnOriginOnly) {
-    const std::pair<const char*, std::optional<std::string>> cases[] = {
-        {"http://quiltmark.localhost/index.html", "/index.html"},
-        {"http://quiltmark.localhost/", "/"},
-        {"http://quiltmark.localhost", "/"},
-        {"http://quiltmark.localhost?x=1", "/?x=1"},
-        {"http://quiltmark.localhost/styles.css?v=2#top", "/styles.css?v=2#top"},
-        {"http://QuiltMark.LocalHost/main.js", "/main.js"},
-        {"http://quiltmark.localhost/assets/vantle%2Esvg", "/assets/vantle%2Esvg"},
-        {"https://quiltmark.localhost/index.html", std::nullopt},
-        {"http://quiltmark.localhost.example.com/index.html", std::nullopt},
-        {"http://quiltmark.localhost:8080/index.html", std::nullopt},
-        {"http://evil.localhost/index.html", std::nullopt},
-        {"about:blank", std::nullopt},
-    };
-    for (const auto& [url, path] : cases) EXPECT_EQ(app_request_path(url), path) << url;
 }
 
 // The EdgeUpdate client keys of the runtime, per user and machine-wide (in
@@ -450,6 +434,228 @@ TEST_F(RuntimeDll, PicksTheFirstUsableRegistration) {
         FreeLibrary(entry->module);
         entry.reset();
     }
+}
+
+// The loader's discovery rules on a machine: which runtime each layout of
+// registrations, fixed-version folders, environment variables and policies
+// gives. Every registration here has its files; the loader is not beside the
+// tests, so discovery is the shell's own.
+class Discovery : public RuntimeDll {
+  public:  // the cases arrange the machine through a reference
+    static constexpr const wchar_t* variables[] = {
+        L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", L"WEBVIEW2_CHANNEL_SEARCH_KIND",
+        L"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE", L"WEBVIEW2_RELEASE_CHANNELS"};
+    static constexpr wchar_t policies[] = L"Software\\Policies\\Microsoft\\Edge\\WebView2";
+    static constexpr const wchar_t* client_ids[] = {
+        L"{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}", L"{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}",
+        L"{0D50BFEC-CD6A-4F9A-964C-C7416E3ACB10}", L"{65C35B14-6C1D-4122-AC46-7148CC9D6497}"};
+
+    void SetUp() override { clean(); }
+    void TearDown() override {
+        clean();
+        RuntimeDll::TearDown();
+    }
+    void clean() {
+        for (const wchar_t* variable : variables) SetEnvironmentVariableW(variable, nullptr);
+        for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+            RegDeleteTreeW(root, policies);
+            for (const wchar_t* id : client_ids) {
+                for (REGSAM view : {REGSAM{0}, REGSAM{KEY_WOW64_32KEY}}) {
+                    HKEY parent = nullptr;
+                    if (RegOpenKeyExW(root, clients, 0, KEY_ALL_ACCESS | view, &parent) ==
+                        ERROR_SUCCESS) {
+                        RegDeleteTreeW(parent, id);
+                        RegCloseKey(parent);
+                    }
+                }
+            }
+        }
+        if (entry && entry->module) FreeLibrary(entry->module);
+        entry.reset();
+        for (const std::wstring& file : copied) DeleteFileW(file.c_str());
+        copied.clear();
+    }
+    static void write(HKEY root, const std::wstring& path, REGSAM view, const wchar_t* name,
+                      const std::wstring& value) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE | view, nullptr,
+                                  &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(key);
+    }
+    // An installed runtime of `channel`, with its DLL; returns its folder.
+    std::wstring install(Channel channel, HKEY root) {
+        const std::wstring folder = temp_folder() + L"\\" +
+                                    std::to_wstring(static_cast<int>(channel)) +
+                                    (root == HKEY_CURRENT_USER ? L"-user" : L"-machine");
+        const std::wstring key =
+            std::wstring(clients) + L"\\" + client_ids[static_cast<int>(channel)];
+        const REGSAM view = root == HKEY_LOCAL_MACHINE ? KEY_WOW64_32KEY : 0;
+        write(root, key, view, L"pv", L"121.0.0.1");
+        write(root, key, view, L"location", folder);
+        copy_fake_to(
+            folder + L"\\121.0.0.1\\EBWebView\\" + std::wstring(runtime_architecture_folder()),
+            L"EmbeddedBrowserWebView.dll");
+        return folder;
+    }
+    // A fixed-version runtime in `folder` (absolute, or beside the program).
+    std::wstring place_fixed(const std::wstring& folder) {
+        const std::wstring absolute = folder.size() > 1 && folder[1] == L':'
+                                          ? folder
+                                          : path_beside_executable(folder.c_str());
+        copy_fake_to(absolute + L"\\EBWebView\\" + std::wstring(runtime_architecture_folder()),
+                     L"EmbeddedBrowserWebView.dll");
+        return absolute;
+    }
+    static void policy(HKEY root, const wchar_t* name, const wchar_t* value_name,
+                       const std::wstring& value) {
+        write(root, std::wstring(policies) + L"\\" + name, 0, value_name, value);
+    }
+};
+
+TEST_F(Discovery, FollowsTheLoadersOverridesPoliciesAndChannels) {
+    const std::wstring program = L"windows_shell_tests.exe";
+    const std::wstring fixed_a = temp_folder() + L"\\fixed-a";
+    const std::wstring fixed_b = temp_folder() + L"\\fixed-b";
+    struct Case {
+        const char* what;
+        std::function<std::wstring(Discovery&)> arrange;  // returns the folder chosen, or ""
+        EnvironmentEntry::Kind kind;
+    };
+    using K = EnvironmentEntry::Kind;
+    const Case cases[] = {
+        {"the stable runtime, nothing set",
+         [](Discovery& d) { return d.install(Channel::stable, HKEY_LOCAL_MACHINE); },
+         K::installed_runtime},
+        {"only Edge Beta, per user",
+         [](Discovery& d) { return d.install(Channel::beta, HKEY_CURRENT_USER); },
+         K::installed_runtime},
+        {"stable and Canary: the most stable first",
+         [](Discovery& d) {
+             d.install(Channel::canary, HKEY_CURRENT_USER);
+             return d.install(Channel::stable, HKEY_CURRENT_USER);
+         },
+         K::installed_runtime},
+        {"stable and Canary, WEBVIEW2_CHANNEL_SEARCH_KIND=1: the least stable first",
+         [](Discovery& d) {
+             d.install(Channel::stable, HKEY_LOCAL_MACHINE);
+             SetEnvironmentVariableW(L"WEBVIEW2_CHANNEL_SEARCH_KIND", L"1");
+             return d.install(Channel::canary, HKEY_CURRENT_USER);
+         },
+         K::installed_runtime},
+        {"the same by the older WEBVIEW2_RELEASE_CHANNEL_PREFERENCE",
+         [](Discovery& d) {
+             d.install(Channel::stable, HKEY_LOCAL_MACHINE);
+             SetEnvironmentVariableW(L"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE", L"1");
+             return d.install(Channel::canary, HKEY_CURRENT_USER);
+         },
+         K::installed_runtime},
+        {"the same by this program's ChannelSearchKind policy",
+         [&](Discovery& d) {
+             d.install(Channel::stable, HKEY_LOCAL_MACHINE);
+             policy(HKEY_CURRENT_USER, L"ChannelSearchKind", program.c_str(), L"1");
+             return d.install(Channel::canary, HKEY_CURRENT_USER);
+         },
+         K::installed_runtime},
+        {"stable and Dev, WEBVIEW2_RELEASE_CHANNELS=2: Dev only",
+         [](Discovery& d) {
+             d.install(Channel::stable, HKEY_LOCAL_MACHINE);
+             SetEnvironmentVariableW(L"WEBVIEW2_RELEASE_CHANNELS", L"2");
+             return d.install(Channel::dev, HKEY_LOCAL_MACHINE);
+         },
+         K::installed_runtime},
+        {"a ReleaseChannels policy for every program that names no installed channel",
+         [](Discovery& d) {
+             d.install(Channel::stable, HKEY_LOCAL_MACHINE);
+             policy(HKEY_LOCAL_MACHINE, L"ReleaseChannels", L"*", L"1,3");
+             return std::wstring();
+         },
+         K::installed_runtime},
+        {"an unknown channel number counts as stable",
+         [](Discovery& d) {
+             d.install(Channel::dev, HKEY_LOCAL_MACHINE);
+             SetEnvironmentVariableW(L"WEBVIEW2_RELEASE_CHANNELS", L"x, 2");
+             return d.install(Channel::stable, HKEY_LOCAL_MACHINE);
+         },
+         K::installed_runtime},
+        {"a fixed-version folder by WEBVIEW2_BROWSER_EXECUTABLE_FOLDER beats installs",
+         [&](Discovery& d) {
+             d.install(Channel::stable, HKEY_LOCAL_MACHINE);
+             SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", fixed_a.c_str());
+             return d.place_fixed(fixed_a);
+         },
+         K::fixed_version},
+        {"a fixed-version folder without a runtime: none, no other",
+         [&](Discovery& d) {
+             d.install(Channel::stable, HKEY_LOCAL_MACHINE);
+             SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", fixed_b.c_str());
+             return std::wstring();
+         },
+         K::fixed_version},
+        {"the BrowserExecutableFolder policy for every program",
+         [&](Discovery& d) {
+             d.install(Channel::stable, HKEY_LOCAL_MACHINE);
+             policy(HKEY_CURRENT_USER, L"BrowserExecutableFolder", L"*", fixed_a);
+             return d.place_fixed(fixed_a);
+         },
+         K::fixed_version},
+        {"machine-wide policy before per-user, this program's value before '*'",
+         [&](Discovery& d) {
+             d.place_fixed(fixed_b);
+             policy(HKEY_CURRENT_USER, L"BrowserExecutableFolder", program.c_str(), fixed_b);
+             policy(HKEY_LOCAL_MACHINE, L"BrowserExecutableFolder", L"*", fixed_b);
+             policy(HKEY_LOCAL_MACHINE, L"BrowserExecutableFolder", program.c_str(), fixed_a);
+             return d.place_fixed(fixed_a);
+         },
+         K::fixed_version},
+        {"the environment variable before the policy",
+         [&](Discovery& d) {
+             d.place_fixed(fixed_b);
+             policy(HKEY_LOCAL_MACHINE, L"BrowserExecutableFolder", program.c_str(), fixed_b);
+             SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", fixed_a.c_str());
+             return d.place_fixed(fixed_a);
+         },
+         K::fixed_version},
+        {"a relative folder is beside the program",
+         [](Discovery& d) {
+             SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", L"qm-fixed");
+             return d.place_fixed(L"qm-fixed");
+         },
+         K::fixed_version},
+        {"a folder of an Edge browser install is refused",
+         [&](Discovery& d) {
+             const std::wstring edge = temp_folder() + L"\\Edge\\Application\\121.0.0.1";
+             d.place_fixed(edge);
+             SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", edge.c_str());
+             return std::wstring();
+         },
+         K::fixed_version},
+    };
+    for (const Case& c : cases) {
+        clean();
+        const std::wstring chosen = c.arrange(*this);
+        entry = find_environment_entry();
+        EXPECT_EQ(entry.has_value(), !chosen.empty()) << c.what;
+        if (!entry || chosen.empty()) continue;
+        EXPECT_EQ(entry->kind, c.kind) << c.what;
+        wchar_t loaded[MAX_PATH] = {};
+        GetModuleFileNameW(entry->module, loaded, MAX_PATH);
+        EXPECT_EQ(std::wstring(loaded).rfind(chosen + L"\\", 0), 0u)
+            << c.what << ": " << to_utf8(loaded);
+    }
+}
+
+TEST(ReleaseChannels, ReadAsTheLoaderReadsThem) {
+    using Set = std::array<bool, 4>;
+    const std::pair<const wchar_t*, Set> cases[] = {
+        {L"0", {true, false, false, false}},      {L"2,0", {true, false, true, false}},
+        {L" 3 , 1 ", {false, true, false, true}}, {L"7", {true, false, false, false}},
+        {L"", {true, false, false, false}},       {L"1,,3", {true, true, false, true}},
+    };
+    for (const auto& [text, set] : cases)
+        EXPECT_EQ(parse_release_channels(text), set) << to_utf8(text);
 }
 
 }  // namespace

@@ -235,6 +235,13 @@ class X11Desktop final : public Desktop {
                 return !now.maximized && !now.fullscreen;
             },
             settle_quiet, wm_limit);
+        // A client that drew no shadow while maximized (GTK) draws it again
+        // once it has seen the state go, a frame or two later: the placement
+        // is computed with it.
+        if (draws_shadow(display_, window_)) {
+            watch.wait([&] { return window_frames(display_, window_).shadow != FrameExtents{}; },
+                       wm_limit);
+        }
         return true;
     }
 

@@ -191,6 +191,13 @@ FrameExtents Frames::visible() const {
             decorations.top - shadow.top, decorations.bottom - shadow.bottom};
 }
 
+bool draws_shadow(GdkDisplay* display, XWindowId window) {
+    Display* x = gdk_x11_display_get_xdisplay(display);
+    const std::string manager = "_NET_WM_CM_S" + std::to_string(DefaultScreen(x));
+    return longs(display, window, "_GTK_FRAME_EXTENTS", XA_CARDINAL).size() >= 4 &&
+           XGetSelectionOwner(x, atom(display, manager.c_str())) != None;
+}
+
 Frames window_frames(GdkDisplay* display, XWindowId window) {
     return {extents_in(display, window, "_NET_FRAME_EXTENTS"),
             extents_in(display, window, "_GTK_FRAME_EXTENTS")};

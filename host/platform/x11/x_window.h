@@ -67,6 +67,11 @@ struct Frames {
 
 Frames window_frames(GdkDisplay* display, XWindowId window);
 
+// Whether the window draws a shadow of its own where a compositor shows one:
+// it publishes _GTK_FRAME_EXTENTS (also all zero, while maximized), and a
+// compositing manager runs (_NET_WM_CM_S<screen> has an owner).
+bool draws_shadow(GdkDisplay* display, XWindowId window);
+
 // The window's visible rectangle on the root window: its client window's
 // geometry widened by `visible` extents. nullopt for a vanished window.
 std::optional<Rect> visible_rect(GdkDisplay* display, XWindowId window,

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "asset_store.h"
-#include "bridge.h"
+#include "app_request.h"
 #include "gobject_cast.h"
 
 namespace qm::shell {
@@ -18,16 +18,14 @@ namespace {
 void respond_with_asset(WebKitURISchemeRequest* request, const AssetStore& assets) {
     // Only quiltmark://localhost/ is the app; any other host gets nothing.
     const char* uri = webkit_uri_scheme_request_get_uri(request);
-    const bool own_host = url_origin(uri != nullptr ? uri : "") == app_origin;
-    const char* path = webkit_uri_scheme_request_get_path(request);
-    const auto key = own_host ? asset_key_for_path(path != nullptr ? path : "") : std::nullopt;
-    auto bytes = key ? assets.get(*key) : std::nullopt;
+    std::optional<AppAsset> asset =
+        resolve_app_request(assets, app_origin, uri != nullptr ? uri : "");
 
     int status = 200;
     const char* reason = "OK";
     GBytes* body = nullptr;
-    if (bytes) {
-        auto* owned = new std::vector<std::uint8_t>(std::move(*bytes));
+    if (asset) {
+        auto* owned = new std::vector<std::uint8_t>(std::move(asset->bytes));
         body = g_bytes_new_with_free_func(
             owned->data(), owned->size(),
             [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, owned);
@@ -42,7 +40,7 @@ void respond_with_asset(WebKitURISchemeRequest* request, const AssetStore& asset
     GObjectPtr<WebKitURISchemeResponse> response(
         webkit_uri_scheme_response_new(stream.get(), length));
     webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), reason);
-    const std::string type = bytes ? std::string(content_type_for(*key)) : "text/plain";
+    const std::string type = asset ? std::string(asset->content_type) : "text/plain";
     webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
     // The type also as a header, as an HTTP server would send it: the page's
     // own fetches and the engine's strict MIME checks read it there.

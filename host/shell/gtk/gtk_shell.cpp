@@ -30,7 +30,9 @@
 #include "gtk_link_opener.h"
 #include "gtk_main_window.h"
 #include "gtk_view_input.h"
+#include "injected_scripts.h"
 #include "shell.h"
+#include "url_scope.h"
 #include "window_registry.h"
 
 namespace qm::shell {
@@ -59,8 +61,8 @@ class GtkShellWindow final : public Window {
         return std::nullopt;
     }
 
-    void create(const WindowConfig& config, WebKitWebContext* context, const PageScripts& scripts,
-                bool with_link_opener);
+    void create(const WindowConfig& config, WebKitWebContext* context,
+                const std::vector<const std::string*>& scripts);
     void destroy();
 
   private:
@@ -71,8 +73,8 @@ class GtkShellWindow final : public Window {
     std::string sender_url() const;
     static gboolean on_message(WebKitUserContentManager* manager, JSCValue* value,
                                WebKitScriptMessageReply* reply, gpointer self);
-    GObjectPtr<WebKitUserContentManager> page_content(const PageScripts& scripts,
-                                                      bool with_link_opener);
+    GObjectPtr<WebKitUserContentManager> page_content(
+        const std::vector<const std::string*>& scripts);
 
     GtkApp& app_;
     std::string label_;
@@ -138,13 +140,10 @@ void apply_settings(WebKitWebView* view, const WindowConfig& config) {
 
 // Each window has its own content manager, so that a message names the one
 // web view (and so the page address) it came from.
-GObjectPtr<WebKitUserContentManager> GtkShellWindow::page_content(const PageScripts& scripts,
-                                                                  bool with_link_opener) {
+GObjectPtr<WebKitUserContentManager> GtkShellWindow::page_content(
+    const std::vector<const std::string*>& scripts) {
     GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
-    std::vector<const std::string*> sources{&scripts.bridge};
-    if (with_link_opener) sources.push_back(&scripts.link_opener);
-    if (!scripts.stylesheet_deadline.empty()) sources.push_back(&scripts.stylesheet_deadline);
-    for (const std::string* source : sources) {
+    for (const std::string* source : scripts) {
         // Top frame only: frames inside the page are never given the bridge.
         WebKitUserScript* script =
             webkit_user_script_new(source->c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -160,10 +159,10 @@ GObjectPtr<WebKitUserContentManager> GtkShellWindow::page_content(const PageScri
 }
 
 void GtkShellWindow::create(const WindowConfig& config, WebKitWebContext* context,
-                            const PageScripts& scripts, bool with_link_opener) {
+                            const std::vector<const std::string*>& scripts) {
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     apply_window_keys(as<GtkWindow>(window_), config);
-    const auto content = page_content(scripts, with_link_opener);
+    const auto content = page_content(scripts);
     view_ = as<WebKitWebView>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                            "user-content-manager", content.get(), nullptr));
     apply_settings(view_, config);
@@ -300,11 +299,12 @@ bool GtkApp::web_engine_ended() {
 }
 
 void GtkApp::create_windows() {
+    const auto scripts = injected_scripts(context_, plan_.link_opener.has_value());
     for (const WindowConfig& config : context_.config.windows) {
         if (!config.create) continue;
         auto window = std::make_unique<GtkShellWindow>(*this, config.label);
         windows_.opened();
-        window->create(config, web_context_.get(), context_.scripts, plan_.link_opener.has_value());
+        window->create(config, web_context_.get(), scripts);
         windows_.add(std::move(window));
     }
 }

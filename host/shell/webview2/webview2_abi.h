@@ -33,6 +33,10 @@ struct EventToken {
 };
 enum class MoveFocusReason : int { programmatic = 0, next = 1, previous = 2 };
 enum class WebResourceContext : int { all = 0 };
+// COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS, a mask.
+enum class WebResourceRequestSourceKinds : std::uint32_t { all = 0xFFFFFFFFu };
+// COREWEBVIEW2_PERMISSION_STATE.
+enum class PermissionState : int { default_state = 0, allow = 1, deny = 2 };
 // COREWEBVIEW2_PROCESS_FAILED_KIND, a 32-bit enum.
 enum class ProcessFailedKind : std::int32_t {
     browser_process_exited = 0,
@@ -62,6 +66,12 @@ struct ICoreWebView2WebMessageReceivedEventHandler;
 struct ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler;
 struct ICoreWebView2ProcessFailedEventArgs;
 struct ICoreWebView2ProcessFailedEventHandler;
+struct ICoreWebView2NewWindowRequestedEventArgs;
+struct ICoreWebView2NewWindowRequestedEventHandler;
+struct ICoreWebView2PermissionRequestedEventArgs;
+struct ICoreWebView2PermissionRequestedEventHandler;
+struct ICoreWebView2DownloadStartingEventArgs;
+struct ICoreWebView2DownloadStartingEventHandler;
 
 // Interfaces that sit in a slot before the last one called; never used here,
 // so they stay opaque.
@@ -76,14 +86,13 @@ struct ICoreWebView2SourceChangedEventHandler;
 struct ICoreWebView2HistoryChangedEventHandler;
 struct ICoreWebView2NavigationCompletedEventHandler;
 struct ICoreWebView2ScriptDialogOpeningEventHandler;
-struct ICoreWebView2PermissionRequestedEventHandler;
 struct ICoreWebView2ExecuteScriptCompletedHandler;
 struct ICoreWebView2CapturePreviewCompletedHandler;
 struct ICoreWebView2CallDevToolsProtocolMethodCompletedHandler;
 struct ICoreWebView2DevToolsProtocolEventReceiver;
-struct ICoreWebView2NewWindowRequestedEventHandler;
 struct ICoreWebView2DocumentTitleChangedEventHandler;
 struct ICoreWebView2ContainsFullScreenElementChangedEventHandler;
+struct ICoreWebView2WindowCloseRequestedEventHandler;
 
 // {B96D755E-0319-4E92-A296-23436F46A1FC}
 inline constexpr IID iid_environment = {
@@ -145,13 +154,14 @@ struct ICoreWebView2Settings : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_IsStatusBarEnabled(BOOL* enabled) = 0;              // 9
     virtual HRESULT STDMETHODCALLTYPE put_IsStatusBarEnabled(BOOL enabled) = 0;               // 10
     virtual HRESULT STDMETHODCALLTYPE get_AreDevToolsEnabled(BOOL* enabled) = 0;              // 11
-    virtual HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL enabled) = 0;               // 12
-    virtual HRESULT STDMETHODCALLTYPE get_AreDefaultContextMenusEnabled(BOOL* enabled) = 0;   // 13
-    virtual HRESULT STDMETHODCALLTYPE put_AreDefaultContextMenusEnabled(BOOL enabled) = 0;    // 14
-    virtual HRESULT STDMETHODCALLTYPE get_AreHostObjectsAllowed(BOOL* allowed) = 0;           // 15
-    virtual HRESULT STDMETHODCALLTYPE put_AreHostObjectsAllowed(BOOL allowed) = 0;            // 16
-    virtual HRESULT STDMETHODCALLTYPE get_IsZoomControlEnabled(BOOL* enabled) = 0;            // 17
-    virtual HRESULT STDMETHODCALLTYPE put_IsZoomControlEnabled(BOOL enabled) = 0;  // slot 18
+    virtual HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL enabled) = 0;  // slot 12
+    virtual HRESULT STDMETHODCALLTYPE get_AreDefaultContextMenusEnabled(BOOL* enabled) = 0;  // 13
+    virtual HRESULT STDMETHODCALLTYPE
+    put_AreDefaultContextMenusEnabled(BOOL enabled) = 0;                             // slot 14
+    virtual HRESULT STDMETHODCALLTYPE get_AreHostObjectsAllowed(BOOL* allowed) = 0;  // 15
+    virtual HRESULT STDMETHODCALLTYPE put_AreHostObjectsAllowed(BOOL allowed) = 0;   // 16
+    virtual HRESULT STDMETHODCALLTYPE get_IsZoomControlEnabled(BOOL* enabled) = 0;   // 17
+    virtual HRESULT STDMETHODCALLTYPE put_IsZoomControlEnabled(BOOL enabled) = 0;    // slot 18
 };
 
 // {76ECEACB-0462-4D94-AC83-423A6793775E}
@@ -159,7 +169,7 @@ inline constexpr IID iid_web_view = {
     0x76eceacb, 0x0462, 0x4d94, {0xac, 0x83, 0x42, 0x3a, 0x67, 0x93, 0x77, 0x5e}};
 struct ICoreWebView2 : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) = 0;  // slot 3
-    virtual HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) = 0;                         // 4
+    virtual HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) = 0;                         // slot 4
     virtual HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) = 0;                           // slot 5
     virtual HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR html_content) = 0;          // 6
     virtual HRESULT STDMETHODCALLTYPE add_NavigationStarting(
@@ -187,7 +197,7 @@ struct ICoreWebView2 : IUnknown {
         ICoreWebView2ScriptDialogOpeningEventHandler* handler, EventToken* token) = 0;   // 21
     virtual HRESULT STDMETHODCALLTYPE remove_ScriptDialogOpening(EventToken token) = 0;  // 22
     virtual HRESULT STDMETHODCALLTYPE add_PermissionRequested(
-        ICoreWebView2PermissionRequestedEventHandler* handler, EventToken* token) = 0;   // 23
+        ICoreWebView2PermissionRequestedEventHandler* handler, EventToken* token) = 0;   // slot 23
     virtual HRESULT STDMETHODCALLTYPE remove_PermissionRequested(EventToken token) = 0;  // 24
     virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed(
         ICoreWebView2ProcessFailedEventHandler* handler, EventToken* token) = 0;   // slot 25
@@ -221,7 +231,7 @@ struct ICoreWebView2 : IUnknown {
         LPCWSTR event_name, ICoreWebView2DevToolsProtocolEventReceiver** receiver) = 0;  // 42
     virtual HRESULT STDMETHODCALLTYPE Stop() = 0;                                        // 43
     virtual HRESULT STDMETHODCALLTYPE add_NewWindowRequested(
-        ICoreWebView2NewWindowRequestedEventHandler* handler, EventToken* token) = 0;   // 44
+        ICoreWebView2NewWindowRequestedEventHandler* handler, EventToken* token) = 0;   // slot 44
     virtual HRESULT STDMETHODCALLTYPE remove_NewWindowRequested(EventToken token) = 0;  // 45
     virtual HRESULT STDMETHODCALLTYPE add_DocumentTitleChanged(
         ICoreWebView2DocumentTitleChangedEventHandler* handler, EventToken* token) = 0;   // 46
@@ -243,7 +253,140 @@ struct ICoreWebView2 : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE remove_WebResourceRequested(EventToken token) = 0;  // 56
     virtual HRESULT STDMETHODCALLTYPE
     AddWebResourceRequestedFilter(LPCWSTR uri, WebResourceContext resource_context) = 0;  // slot 57
+    virtual HRESULT STDMETHODCALLTYPE
+    RemoveWebResourceRequestedFilter(LPCWSTR uri, WebResourceContext resource_context) = 0;  // 58
+    virtual HRESULT STDMETHODCALLTYPE add_WindowCloseRequested(
+        ICoreWebView2WindowCloseRequestedEventHandler* handler, EventToken* token) = 0;   // 59
+    virtual HRESULT STDMETHODCALLTYPE remove_WindowCloseRequested(EventToken token) = 0;  // 60
 };
+
+// The later versions of the web view, each adding to the one before. Only two
+// methods of theirs are called, both looked up with QueryInterface, so that an
+// older runtime simply goes without: DownloadStarting (ICoreWebView2_4) and the
+// request filter with source kinds (ICoreWebView2_22). The slots in between
+// are declared by name only, without parameters: the shell never calls them,
+// and a vtable entry is one pointer whatever the method takes.
+#define QM_WV2_SLOT(name) virtual HRESULT STDMETHODCALLTYPE name() = 0
+
+struct ICoreWebView2_2 : ICoreWebView2 {
+    QM_WV2_SLOT(add_WebResourceResponseReceived);     // 61
+    QM_WV2_SLOT(remove_WebResourceResponseReceived);  // 62
+    QM_WV2_SLOT(NavigateWithWebResourceRequest);      // 63
+    QM_WV2_SLOT(add_DOMContentLoaded);                // 64
+    QM_WV2_SLOT(remove_DOMContentLoaded);             // 65
+    QM_WV2_SLOT(get_CookieManager);                   // 66
+    QM_WV2_SLOT(get_Environment);                     // 67
+};
+struct ICoreWebView2_3 : ICoreWebView2_2 {
+    QM_WV2_SLOT(TrySuspend);                           // 68
+    QM_WV2_SLOT(Resume);                               // 69
+    QM_WV2_SLOT(get_IsSuspended);                      // 70
+    QM_WV2_SLOT(SetVirtualHostNameToFolderMapping);    // 71
+    QM_WV2_SLOT(ClearVirtualHostNameToFolderMapping);  // 72
+};
+// {20D02D59-6DF2-42DC-BD06-F98A694B1302}
+inline constexpr IID iid_web_view_4 = {
+    0x20d02d59, 0x6df2, 0x42dc, {0xbd, 0x06, 0xf9, 0x8a, 0x69, 0x4b, 0x13, 0x02}};
+struct ICoreWebView2_4 : ICoreWebView2_3 {
+    QM_WV2_SLOT(add_FrameCreated);     // 73
+    QM_WV2_SLOT(remove_FrameCreated);  // 74
+    virtual HRESULT STDMETHODCALLTYPE add_DownloadStarting(
+        ICoreWebView2DownloadStartingEventHandler* handler, EventToken* token) = 0;   // slot 75
+    virtual HRESULT STDMETHODCALLTYPE remove_DownloadStarting(EventToken token) = 0;  // 76
+};
+struct ICoreWebView2_5 : ICoreWebView2_4 {
+    QM_WV2_SLOT(add_ClientCertificateRequested);     // 77
+    QM_WV2_SLOT(remove_ClientCertificateRequested);  // 78
+};
+struct ICoreWebView2_6 : ICoreWebView2_5 {
+    QM_WV2_SLOT(OpenTaskManagerWindow);  // 79
+};
+struct ICoreWebView2_7 : ICoreWebView2_6 {
+    QM_WV2_SLOT(PrintToPdf);  // 80
+};
+struct ICoreWebView2_8 : ICoreWebView2_7 {
+    QM_WV2_SLOT(add_IsMutedChanged);                    // 81
+    QM_WV2_SLOT(remove_IsMutedChanged);                 // 82
+    QM_WV2_SLOT(get_IsMuted);                           // 83
+    QM_WV2_SLOT(put_IsMuted);                           // 84
+    QM_WV2_SLOT(add_IsDocumentPlayingAudioChanged);     // 85
+    QM_WV2_SLOT(remove_IsDocumentPlayingAudioChanged);  // 86
+    QM_WV2_SLOT(get_IsDocumentPlayingAudio);            // 87
+};
+struct ICoreWebView2_9 : ICoreWebView2_8 {
+    QM_WV2_SLOT(add_IsDefaultDownloadDialogOpenChanged);     // 88
+    QM_WV2_SLOT(remove_IsDefaultDownloadDialogOpenChanged);  // 89
+    QM_WV2_SLOT(get_IsDefaultDownloadDialogOpen);            // 90
+    QM_WV2_SLOT(OpenDefaultDownloadDialog);                  // 91
+    QM_WV2_SLOT(CloseDefaultDownloadDialog);                 // 92
+    QM_WV2_SLOT(get_DefaultDownloadDialogCornerAlignment);   // 93
+    QM_WV2_SLOT(put_DefaultDownloadDialogCornerAlignment);   // 94
+    QM_WV2_SLOT(get_DefaultDownloadDialogMargin);            // 95
+    QM_WV2_SLOT(put_DefaultDownloadDialogMargin);            // 96
+};
+struct ICoreWebView2_10 : ICoreWebView2_9 {
+    QM_WV2_SLOT(add_BasicAuthenticationRequested);     // 97
+    QM_WV2_SLOT(remove_BasicAuthenticationRequested);  // 98
+};
+struct ICoreWebView2_11 : ICoreWebView2_10 {
+    QM_WV2_SLOT(CallDevToolsProtocolMethodForSession);  // 99
+    QM_WV2_SLOT(add_ContextMenuRequested);              // 100
+    QM_WV2_SLOT(remove_ContextMenuRequested);           // 101
+};
+struct ICoreWebView2_12 : ICoreWebView2_11 {
+    QM_WV2_SLOT(add_StatusBarTextChanged);     // 102
+    QM_WV2_SLOT(remove_StatusBarTextChanged);  // 103
+    QM_WV2_SLOT(get_StatusBarText);            // 104
+};
+struct ICoreWebView2_13 : ICoreWebView2_12 {
+    QM_WV2_SLOT(get_Profile);  // 105
+};
+struct ICoreWebView2_14 : ICoreWebView2_13 {
+    QM_WV2_SLOT(add_ServerCertificateErrorDetected);     // 106
+    QM_WV2_SLOT(remove_ServerCertificateErrorDetected);  // 107
+    QM_WV2_SLOT(ClearServerCertificateErrorActions);     // 108
+};
+struct ICoreWebView2_15 : ICoreWebView2_14 {
+    QM_WV2_SLOT(add_FaviconChanged);     // 109
+    QM_WV2_SLOT(remove_FaviconChanged);  // 110
+    QM_WV2_SLOT(get_FaviconUri);         // 111
+    QM_WV2_SLOT(GetFavicon);             // 112
+};
+struct ICoreWebView2_16 : ICoreWebView2_15 {
+    QM_WV2_SLOT(Print);             // 113
+    QM_WV2_SLOT(ShowPrintUI);       // 114
+    QM_WV2_SLOT(PrintToPdfStream);  // 115
+};
+struct ICoreWebView2_17 : ICoreWebView2_16 {
+    QM_WV2_SLOT(PostSharedBufferToScript);  // 116
+};
+struct ICoreWebView2_18 : ICoreWebView2_17 {
+    QM_WV2_SLOT(add_LaunchingExternalUriScheme);     // 117
+    QM_WV2_SLOT(remove_LaunchingExternalUriScheme);  // 118
+};
+struct ICoreWebView2_19 : ICoreWebView2_18 {
+    QM_WV2_SLOT(get_MemoryUsageTargetLevel);  // 119
+    QM_WV2_SLOT(put_MemoryUsageTargetLevel);  // 120
+};
+struct ICoreWebView2_20 : ICoreWebView2_19 {
+    QM_WV2_SLOT(get_FrameId);  // 121
+};
+struct ICoreWebView2_21 : ICoreWebView2_20 {
+    QM_WV2_SLOT(ExecuteScriptWithResult);  // 122
+};
+// {DB75DFC7-A857-4632-A398-6969DDE26C0A}
+inline constexpr IID iid_web_view_22 = {
+    0xdb75dfc7, 0xa857, 0x4632, {0xa3, 0x98, 0x69, 0x69, 0xdd, 0xe2, 0x6c, 0x0a}};
+struct ICoreWebView2_22 : ICoreWebView2_21 {
+    virtual HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilterWithRequestSourceKinds(
+        LPCWSTR uri, WebResourceContext resource_context,
+        WebResourceRequestSourceKinds source_kinds) = 0;  // slot 123
+    virtual HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilterWithRequestSourceKinds(
+        LPCWSTR uri, WebResourceContext resource_context,
+        WebResourceRequestSourceKinds source_kinds) = 0;  // 124
+};
+
+#undef QM_WV2_SLOT
 
 // {97055CD4-512C-4264-8B5F-E3F446CEA6A5}
 inline constexpr IID iid_web_resource_request = {
@@ -287,6 +430,42 @@ struct ICoreWebView2ProcessFailedEventArgs : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(ProcessFailedKind* kind) = 0;  // slot 3
 };
 
+// {34ACB11C-FC37-4418-9132-F9C21D1EAFB9}
+inline constexpr IID iid_new_window_requested_event_args = {
+    0x34acb11c, 0xfc37, 0x4418, {0x91, 0x32, 0xf9, 0xc2, 0x1d, 0x1e, 0xaf, 0xb9}};
+struct ICoreWebView2NewWindowRequestedEventArgs : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) = 0;                       // slot 3
+    virtual HRESULT STDMETHODCALLTYPE put_NewWindow(ICoreWebView2* new_window) = 0;   // 4
+    virtual HRESULT STDMETHODCALLTYPE get_NewWindow(ICoreWebView2** new_window) = 0;  // 5
+    virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;                  // slot 6
+    virtual HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) = 0;                 // 7
+    virtual HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* user_initiated) = 0;  // slot 8
+};
+
+// {973AE2EF-FF18-4894-8FB2-3C758F046810}
+inline constexpr IID iid_permission_requested_event_args = {
+    0x973ae2ef, 0xff18, 0x4894, {0x8f, 0xb2, 0x3c, 0x75, 0x8f, 0x04, 0x68, 0x10}};
+struct ICoreWebView2PermissionRequestedEventArgs : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) = 0;                       // 3
+    virtual HRESULT STDMETHODCALLTYPE get_PermissionKind(int* kind) = 0;              // 4
+    virtual HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* user_initiated) = 0;  // 5
+    virtual HRESULT STDMETHODCALLTYPE get_State(PermissionState* state) = 0;          // 6
+    virtual HRESULT STDMETHODCALLTYPE put_State(PermissionState state) = 0;           // slot 7
+};
+
+// {E99BBE21-43E9-4544-A732-282764EAFA60}
+inline constexpr IID iid_download_starting_event_args = {
+    0xe99bbe21, 0x43e9, 0x4544, {0xa7, 0x32, 0x28, 0x27, 0x64, 0xea, 0xfa, 0x60}};
+struct ICoreWebView2DownloadStartingEventArgs : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_DownloadOperation(IUnknown** operation) = 0;  // 3
+    virtual HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) = 0;                     // 4
+    virtual HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) = 0;                      // slot 5
+    virtual HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* path) = 0;             // 6
+    virtual HRESULT STDMETHODCALLTYPE put_ResultFilePath(LPCWSTR path) = 0;             // 7
+    virtual HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) = 0;                   // 8
+    virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;                    // slot 9
+};
+
 // The handlers below are implemented by the shell; the runtime calls Invoke
 // (slot 3 of each).
 
@@ -328,6 +507,37 @@ inline constexpr IID iid_process_failed_handler = {
 struct ICoreWebView2ProcessFailedEventHandler : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
                                              ICoreWebView2ProcessFailedEventArgs* args) = 0;
+};
+
+// {B99369F3-9B11-47B5-BC6F-8E7895FCEA17}
+inline constexpr IID iid_add_script_completed_handler = {
+    0xb99369f3, 0x9b11, 0x47b5, {0xbc, 0x6f, 0x8e, 0x78, 0x95, 0xfc, 0xea, 0x17}};
+struct ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(HRESULT error_code, LPCWSTR id) = 0;
+};
+
+// {D4C185FE-C81C-4989-97AF-2D3FA7AB5651}
+inline constexpr IID iid_new_window_requested_handler = {
+    0xd4c185fe, 0xc81c, 0x4989, {0x97, 0xaf, 0x2d, 0x3f, 0xa7, 0xab, 0x56, 0x51}};
+struct ICoreWebView2NewWindowRequestedEventHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                             ICoreWebView2NewWindowRequestedEventArgs* args) = 0;
+};
+
+// {15E1C6A3-C72A-4DF3-91D7-D097FBEC6BFD}
+inline constexpr IID iid_permission_requested_handler = {
+    0x15e1c6a3, 0xc72a, 0x4df3, {0x91, 0xd7, 0xd0, 0x97, 0xfb, 0xec, 0x6b, 0xfd}};
+struct ICoreWebView2PermissionRequestedEventHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                             ICoreWebView2PermissionRequestedEventArgs* args) = 0;
+};
+
+// {EFEDC989-C396-41CA-83F7-07F845A55724}
+inline constexpr IID iid_download_starting_handler = {
+    0xefedc989, 0xc396, 0x41ca, {0x83, 0xf7, 0x07, 0xf8, 0x45, 0xa5, 0x57, 0x24}};
+struct ICoreWebView2DownloadStartingEventHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                             ICoreWebView2DownloadStartingEventArgs* args) = 0;
 };
 
 // The loader's exported entry point (WebView2Loader.dll). The options

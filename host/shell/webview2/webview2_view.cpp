@@ -1,21 +1,26 @@
 // The WebView2 web view: see webview2_view.h. Start at webview2_factory(),
 // then State::set_up_page(), where the page is wired to the shell, and
-// State::on_process_failed(), where a dead engine is brought back.
+// State::on_process_failed(), where a dead or hung engine is brought back.
 #include "webview2_view.h"
 
 #include <shlwapi.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
-#include "asset_store.h"
+#include "app_request.h"
 #include "com_callback.h"
 #include "engine_restarts.h"
 #include "missing_runtime_dialog.h"
+#include "renderer_hang.h"
 #include "runtime_discovery.h"
+#include "url_scope.h"
 #include "webview2_abi.h"
 #include "wide_text.h"
 
@@ -31,20 +36,51 @@ std::string hresult_text(HRESULT result) {
     return text;
 }
 
+std::int64_t monotonic_ms() {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+}
+
+#ifdef NDEBUG
+constexpr bool debug_build = false;
+#else
+constexpr bool debug_build = true;
+#endif
+
+// "The app should retry CreateCoreWebView2Controller upon failure, unless the
+// error code is HRESULT_FROM_WIN32(ERROR_INVALID_STATE)", from a new
+// environment (CreateCoreWebView2Controller). Bounded: a runtime that keeps
+// failing is a start-up failure after this many retries.
+constexpr int max_controller_retries = 3;
+
+// COM identity: only the IUnknown pointers of two interface pointers tell
+// whether they are the same object (IUnknown::QueryInterface).
+bool same_object(IUnknown* a, IUnknown* b) {
+    if (a == b) return true;
+    if (!a || !b) return false;
+    ComPtr<IUnknown> identity_a;
+    ComPtr<IUnknown> identity_b;
+    if (FAILED(a->QueryInterface(IID_IUnknown,
+                                 reinterpret_cast<void**>(identity_a.ReleaseAndGetAddressOf()))) ||
+        FAILED(b->QueryInterface(IID_IUnknown,
+                                 reinterpret_cast<void**>(identity_b.ReleaseAndGetAddressOf()))))
+        return false;
+    return identity_a.Get() == identity_b.Get();
+}
+
 // Everything the asynchronous callbacks need. The callbacks hold it weakly:
 // a window closed before the runtime answers simply drops the answer.
 class State : public std::enable_shared_from_this<State> {
   public:
-    State(HWND window, PageSetup page, FailFn fail, ShowDialogFn show_dialog,
-          EnvironmentEntry entry, std::wstring data_folder)
+    State(HWND window, PageSetup page, FailFn fail, RuntimeAccess runtime, std::wstring data_folder)
         : window_(window),
           page_(std::move(page)),
           fail_(std::move(fail)),
-          show_dialog_(show_dialog),
-          entry_(entry),
+          runtime_(runtime),
           data_folder_(std::move(data_folder)) {}
 
-    HRESULT start();
+    // Creates the environment through `entry`, then the controller and the page.
+    HRESULT start(const EnvironmentEntry& entry);
     void set_bounds(const RECT& bounds) {
         bounds_ = bounds;
         if (controller_) controller_->put_Bounds(bounds_);
@@ -61,6 +97,7 @@ class State : public std::enable_shared_from_this<State> {
         if (controller_) controller_->put_IsVisible(visible_ ? TRUE : FALSE);
     }
     void close() {
+        ++generation_;  // late answers about this web view reach nothing
         if (controller_) controller_->Close();
         web_view_.Reset();
         controller_.Reset();
@@ -91,40 +128,65 @@ class State : public std::enable_shared_from_this<State> {
         if (!posted) fail_(std::move(error));
     }
     void fail_now(bool missing_runtime, shell::ShellError error) {
-        if (missing_runtime) show_dialog_(window_);
+        if (missing_runtime) runtime_.show_dialog(window_);
         fail_(std::move(error));
     }
     void give_up() { fail_(shell::ShellError{std::string(engine_gave_up_text)}); }
+    // From the loop: a new environment from the runtime installed now.
+    void start_again(const char* what);
     void recreate();
+    void reload();
 
     HRESULT on_environment(HRESULT result, ICoreWebView2Environment* created);
     HRESULT on_controller(HRESULT result, ICoreWebView2Controller* created);
     HRESULT set_up_page();
+    HRESULT apply_settings(const WindowConfig& config);
+    HRESULT add_handlers();
+    HRESULT add_scripts();
+    void on_script_added(unsigned generation, HRESULT result);
+    void navigate();
     HRESULT on_resource_requested(ICoreWebView2* sender,
                                   ICoreWebView2WebResourceRequestedEventArgs* args);
     HRESULT on_message(ICoreWebView2* sender, ICoreWebView2WebMessageReceivedEventArgs* args);
     HRESULT on_process_failed(ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args);
+    HRESULT on_new_window(ICoreWebView2* sender, ICoreWebView2NewWindowRequestedEventArgs* args);
+    HRESULT on_permission(ICoreWebView2* sender, ICoreWebView2PermissionRequestedEventArgs* args);
+    HRESULT on_download(ICoreWebView2* sender, ICoreWebView2DownloadStartingEventArgs* args);
+    bool shows_app_page() const;
     ComPtr<ICoreWebView2WebResourceResponse> respond(std::string_view url);
 
     HWND window_;
     PageSetup page_;
     FailFn fail_;
-    ShowDialogFn show_dialog_;
-    EnvironmentEntry entry_;
+    RuntimeAccess runtime_;
     std::wstring data_folder_;
     RECT bounds_{};
     bool visible_ = true;
     EngineRestarts engine_restarts_;
+    RendererHang hang_;
+    int controller_retries_ = 0;
+    unsigned generation_ = 0;      // of the web view: one per controller made
+    std::size_t scripts_due_ = 0;  // additions not yet completed
     ComPtr<ICoreWebView2Environment> environment_;
     ComPtr<ICoreWebView2Controller> controller_;
     ComPtr<ICoreWebView2> web_view_;
 };
 
-HRESULT State::start() {
+HRESULT State::start(const EnvironmentEntry& entry) {
     auto completed = handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
         iid_environment_completed_handler, &State::on_environment);
-    return entry_.start(entry_, data_folder_.empty() ? nullptr : data_folder_.c_str(),
-                        completed.Get());
+    return entry.start(entry, data_folder_.empty() ? nullptr : data_folder_.c_str(),
+                       completed.Get());
+}
+
+// Every new environment comes from discovery made now: after a runtime update
+// the version found before may be gone, and "Creating a new WebView2
+// Environment works since it uses the latest version".
+void State::start_again(const char* what) {
+    close();
+    const auto entry = runtime_.find_entry();
+    const HRESULT started = entry ? start(*entry) : runtime_not_found;
+    if (FAILED(started)) report(started, what);
 }
 
 HRESULT State::on_environment(HRESULT result, ICoreWebView2Environment* created) {
@@ -136,15 +198,29 @@ HRESULT State::on_environment(HRESULT result, ICoreWebView2Environment* created)
     auto completed = handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
         iid_controller_completed_handler, &State::on_controller);
     const HRESULT started = environment_->CreateCoreWebView2Controller(window_, completed.Get());
-    if (FAILED(started)) report(started, "create the WebView2 controller");
+    if (FAILED(started)) on_controller(started, nullptr);
     return S_OK;
 }
 
 HRESULT State::on_controller(HRESULT result, ICoreWebView2Controller* created) {
     if (FAILED(result) || !created) {
-        report(FAILED(result) ? result : E_POINTER, "create the WebView2 controller");
+        const HRESULT error = FAILED(result) ? result : E_POINTER;
+        const bool retry = error != HRESULT_FROM_WIN32(ERROR_INVALID_STATE) &&
+                           controller_retries_ < max_controller_retries;
+        if (!retry) {
+            report(error, "create the WebView2 controller");
+            return S_OK;
+        }
+        ++controller_retries_;
+        // Not from inside the runtime's own callback: from the loop.
+        if (!post_to_loop(window_, [weak = weak_from_this()] {
+                if (const auto self = weak.lock())
+                    self->start_again("create the WebView2 controller");
+            }))
+            report(error, "create the WebView2 controller");
         return S_OK;
     }
+    controller_retries_ = 0;
     controller_ = created;
     const HRESULT set_up = set_up_page();
     if (FAILED(set_up)) report(set_up, "set up the page in WebView2");
@@ -152,36 +228,56 @@ HRESULT State::on_controller(HRESULT result, ICoreWebView2Controller* created) {
 }
 
 HRESULT State::set_up_page() {
-    const WindowConfig& config = *page_.window;
-    const AppContext& context = *page_.context;
+    ++generation_;
+    hang_.clear();
     HRESULT result = controller_->get_CoreWebView2(web_view_.ReleaseAndGetAddressOf());
     if (FAILED(result)) return result;
+    if (FAILED(result = apply_settings(*page_.window))) return result;
+    if (FAILED(result = add_handlers())) return result;
+    controller_->put_Bounds(bounds_);
+    controller_->put_IsVisible(visible_ ? TRUE : FALSE);
+    // The page loads once its scripts are ready (on_script_added).
+    return add_scripts();
+}
 
+HRESULT State::apply_settings(const WindowConfig& config) {
     ComPtr<ICoreWebView2Settings> settings;
-    if (FAILED(result = web_view_->get_Settings(settings.ReleaseAndGetAddressOf()))) return result;
+    HRESULT result = web_view_->get_Settings(settings.ReleaseAndGetAddressOf());
+    if (FAILED(result)) return result;
     settings->put_IsWebMessageEnabled(TRUE);
     settings->put_IsZoomControlEnabled(config.zoom_hotkeys_enabled ? TRUE : FALSE);
+    // "AreDevToolsEnabled ... The default value is TRUE": F12 and Inspect
+    // would work in the shipped program. As in the GTK shell, developer tools
+    // (and the browser's own context menu, which offers them) only where a
+    // developer builds the program.
+    const BOOL devtools = config.devtools.value_or(debug_build) ? TRUE : FALSE;
+    settings->put_AreDevToolsEnabled(devtools);
+    settings->put_AreDefaultContextMenusEnabled(devtools);
+    return S_OK;
+}
 
-    // Added before the first navigation, so they run before the page's scripts.
-    std::vector<const std::string*> scripts;
-    if (context.config.security.with_global_bridge) {
-        scripts = {&context.scripts.bridge, &context.scripts.link_opener};
-    }
-    if (!context.scripts.stylesheet_deadline.empty()) {
-        scripts.push_back(&context.scripts.stylesheet_deadline);
-    }
-    for (const std::string* script : scripts) {
-        result = web_view_->AddScriptToExecuteOnDocumentCreated(to_wide(*script).c_str(), nullptr);
-        if (FAILED(result)) return result;
-    }
-
+HRESULT State::add_handlers() {
     EventToken token{};
+    HRESULT result = S_OK;
     auto requested = handler<ICoreWebView2WebResourceRequestedEventHandler>(
         iid_web_resource_requested_handler, &State::on_resource_requested);
     if (FAILED(result = web_view_->add_WebResourceRequested(requested.Get(), &token)))
         return result;
+    // The deprecated filter fires "only for the main frame and its same-origin
+    // iframes": a request of the app's origin from anywhere else would go to
+    // the network. The filter with source kinds covers every document and
+    // worker, where the runtime has it.
     const std::wstring filter = to_wide(std::string(app_origin) + "/*");
-    result = web_view_->AddWebResourceRequestedFilter(filter.c_str(), WebResourceContext::all);
+    ComPtr<ICoreWebView2_22> with_source_kinds;
+    if (SUCCEEDED(web_view_->QueryInterface(
+            iid_web_view_22,
+            reinterpret_cast<void**>(with_source_kinds.ReleaseAndGetAddressOf()))) &&
+        with_source_kinds) {
+        result = with_source_kinds->AddWebResourceRequestedFilterWithRequestSourceKinds(
+            filter.c_str(), WebResourceContext::all, WebResourceRequestSourceKinds::all);
+    } else {
+        result = web_view_->AddWebResourceRequestedFilter(filter.c_str(), WebResourceContext::all);
+    }
     if (FAILED(result)) return result;
     auto received = handler<ICoreWebView2WebMessageReceivedEventHandler>(
         iid_web_message_received_handler, &State::on_message);
@@ -189,51 +285,120 @@ HRESULT State::set_up_page() {
     auto failed = handler<ICoreWebView2ProcessFailedEventHandler>(iid_process_failed_handler,
                                                                   &State::on_process_failed);
     if (FAILED(result = web_view_->add_ProcessFailed(failed.Get(), &token))) return result;
-
-    controller_->put_Bounds(bounds_);
-    controller_->put_IsVisible(visible_ ? TRUE : FALSE);
-    const std::wstring start_page = to_wide(std::string(app_origin) + "/" + config.url);
-    if (FAILED(result = web_view_->Navigate(start_page.c_str()))) return result;
-    if (config.focus && GetForegroundWindow() == window_) focus();
+    auto new_window = handler<ICoreWebView2NewWindowRequestedEventHandler>(
+        iid_new_window_requested_handler, &State::on_new_window);
+    if (FAILED(result = web_view_->add_NewWindowRequested(new_window.Get(), &token))) return result;
+    auto permission = handler<ICoreWebView2PermissionRequestedEventHandler>(
+        iid_permission_requested_handler, &State::on_permission);
+    if (FAILED(result = web_view_->add_PermissionRequested(permission.Get(), &token)))
+        return result;
+    // Downloads have their event from ICoreWebView2_4 on; an older runtime
+    // has none to offer, and the page itself starts no download.
+    ComPtr<ICoreWebView2_4> with_downloads;
+    if (SUCCEEDED(web_view_->QueryInterface(
+            iid_web_view_4, reinterpret_cast<void**>(with_downloads.ReleaseAndGetAddressOf()))) &&
+        with_downloads) {
+        auto download = handler<ICoreWebView2DownloadStartingEventHandler>(
+            iid_download_starting_handler, &State::on_download);
+        if (FAILED(result = with_downloads->add_DownloadStarting(download.Get(), &token)))
+            return result;
+    }
     return S_OK;
+}
+
+// "This method runs asynchronously, and you must wait for the completion
+// handler to finish before the injected script is ready to run": the page is
+// loaded only once every addition has completed, so that its own script
+// always finds the bridge. A failed addition is a failed start.
+HRESULT State::add_scripts() {
+    scripts_due_ = page_.scripts.size();
+    if (scripts_due_ == 0) {
+        navigate();
+        return S_OK;
+    }
+    for (const std::string* script : page_.scripts) {
+        auto added =
+            make_callback<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+                iid_add_script_completed_handler,
+                [weak = weak_from_this(), generation = generation_](HRESULT result, LPCWSTR) {
+                    if (const auto self = weak.lock()) self->on_script_added(generation, result);
+                    return S_OK;
+                });
+        const HRESULT result =
+            web_view_->AddScriptToExecuteOnDocumentCreated(to_wide(*script).c_str(), added.Get());
+        if (FAILED(result)) {
+            scripts_due_ = 0;
+            ++generation_;  // the completions of the others reach nothing
+            return result;
+        }
+    }
+    return S_OK;
+}
+
+void State::on_script_added(unsigned generation, HRESULT result) {
+    if (generation != generation_ || scripts_due_ == 0) return;
+    if (FAILED(result)) {
+        scripts_due_ = 0;
+        ++generation_;
+        report(result, "add the page scripts to WebView2");
+        return;
+    }
+    if (--scripts_due_ == 0) navigate();
+}
+
+void State::navigate() {
+    const WindowConfig& config = *page_.window;
+    const std::wstring start_page = to_wide(std::string(app_origin) + "/" + config.url);
+    const HRESULT result = web_view_->Navigate(start_page.c_str());
+    if (FAILED(result)) {
+        report(result, "load the page in WebView2");
+        return;
+    }
+    if (config.focus && GetForegroundWindow() == window_) focus();
 }
 
 // What a failed process needs, by its kind: the browser process takes the
 // whole web view with it, so a new environment and controller are made; a
-// renderer that died or hangs only needs the page loaded again; the helper
-// processes (GPU, utilities, frames' renderers, plug-ins) are restarted by
-// the runtime itself and leave the page running.
-enum class Recovery { none, reload, recreate };
+// renderer that died only needs the page loaded again; one that hangs is
+// waited for (RendererHang); the helper processes (GPU, utilities, frames'
+// renderers, plug-ins) are restarted by the runtime itself and leave the page
+// running.
+enum class Recovery { none, reload, recreate, wait };
 
 Recovery recovery_for(ProcessFailedKind kind) {
     switch (kind) {
         case ProcessFailedKind::browser_process_exited:
             return Recovery::recreate;
         case ProcessFailedKind::render_process_exited:
-        case ProcessFailedKind::render_process_unresponsive:
             return Recovery::reload;
+        case ProcessFailedKind::render_process_unresponsive:
+            return Recovery::wait;
         default:
             return Recovery::none;
     }
 }
 
-std::int64_t monotonic_ms() {
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
-}
-
 HRESULT State::on_process_failed(ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args) {
-    // A late event of a web view already replaced is not about this page.
-    if (!args || !web_view_ || (sender && sender != web_view_.Get())) return S_OK;
+    // A late event of a web view already replaced is not about this page. The
+    // sender may be any interface pointer of the web view: compared as objects.
+    if (!args || !web_view_ || (sender && !same_object(sender, web_view_.Get()))) return S_OK;
     ProcessFailedKind kind{};
     if (FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
     const Recovery recovery = recovery_for(kind);
     if (recovery == Recovery::none) return S_OK;
-    if (!engine_restarts_.allow_restart(monotonic_ms())) {
+    if (recovery == Recovery::wait) {
+        if (hang_.report(runtime_.now_ms())) reload();
+        return S_OK;
+    }
+    // Only processes that really ended count towards giving up.
+    if (!engine_restarts_.allow_restart(runtime_.now_ms())) {
         give_up();
         return S_OK;
     }
-    if (recovery == Recovery::reload) return web_view_->Reload();
+    if (recovery == Recovery::reload) {
+        reload();
+        return S_OK;
+    }
     // Closing the controller from inside its own event is not safe: from the loop.
     if (!post_to_loop(window_, [weak = weak_from_this()] {
             if (const auto self = weak.lock()) self->recreate();
@@ -242,47 +407,58 @@ HRESULT State::on_process_failed(ICoreWebView2* sender, ICoreWebView2ProcessFail
     return S_OK;
 }
 
+void State::reload() {
+    hang_.clear();
+    if (web_view_) web_view_->Reload();
+}
+
 // The browser process is gone and with it everything made from this
 // environment: closed, and made again as at start, from a new environment.
 void State::recreate() {
-    close();
-    const HRESULT started = start();
-    if (FAILED(started)) report(started, "start WebView2 again");
+    start_again("start WebView2 again");
 }
 
+// Every request of the app's origin is answered here, a 404 when there is no
+// such file and when the request cannot be read: one left unanswered would go
+// to the network, and Chromium sends *.localhost to this machine, where any
+// local server would be taken for the app's own origin.
 HRESULT State::on_resource_requested(ICoreWebView2*,
                                      ICoreWebView2WebResourceRequestedEventArgs* args) {
-    if (!args || !environment_) return E_INVALIDARG;
+    if (!args) return E_INVALIDARG;
+    if (!environment_) return E_FAIL;  // nothing left to make an answer with
+    std::string url;
     ComPtr<ICoreWebView2WebResourceRequest> request;
-    HRESULT result = args->get_Request(request.ReleaseAndGetAddressOf());
-    if (FAILED(result)) return result;
     CoString uri;
-    if (FAILED(result = request->get_Uri(&uri.text)) || !uri.text) return result;
-    ComPtr<ICoreWebView2WebResourceResponse> response = respond(to_utf8(uri.text));
+    if (SUCCEEDED(args->get_Request(request.ReleaseAndGetAddressOf())) && request &&
+        SUCCEEDED(request->get_Uri(&uri.text)) && uri.text)
+        url = to_utf8(uri.text);
+    const ComPtr<ICoreWebView2WebResourceResponse> response = respond(url);
     return response ? args->put_Response(response.Get()) : E_FAIL;
 }
 
 ComPtr<ICoreWebView2WebResourceResponse> State::respond(std::string_view url) {
     ComPtr<ICoreWebView2WebResourceResponse> response;
-    const auto path = app_request_path(url);
-    const auto key = path ? asset_key_for_path(*path) : std::nullopt;
-    auto body = key ? page_.context->assets.get(*key) : std::nullopt;
-    if (!body || body->size() > 0xffffffffu) {
-        environment_->CreateWebResourceResponse(nullptr, 404, L"Not Found", L"",
-                                                response.ReleaseAndGetAddressOf());
-        return response;
+    const std::optional<AppAsset> asset =
+        resolve_app_request(page_.context->assets, app_origin, url);
+    if (asset && asset->bytes.size() <= 0xffffffffu) {
+        const ComPtr<IStream> stream =
+            adopt(SHCreateMemStream(asset->bytes.data(), static_cast<UINT>(asset->bytes.size())));
+        const std::wstring headers = to_wide("Content-Type: " + std::string(asset->content_type));
+        if (stream &&
+            SUCCEEDED(environment_->CreateWebResourceResponse(
+                stream.Get(), 200, L"OK", headers.c_str(), response.ReleaseAndGetAddressOf())) &&
+            response)
+            return response;
     }
-    const ComPtr<IStream> stream =
-        adopt(SHCreateMemStream(body->data(), static_cast<UINT>(body->size())));
-    if (!stream) return response;
-    const std::wstring headers = to_wide("Content-Type: " + std::string(content_type_for(*key)));
-    environment_->CreateWebResourceResponse(stream.Get(), 200, L"OK", headers.c_str(),
+    environment_->CreateWebResourceResponse(nullptr, 404, L"Not Found", L"",
                                             response.ReleaseAndGetAddressOf());
     return response;
 }
 
 HRESULT State::on_message(ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
     if (!args || !web_view_) return E_INVALIDARG;
+    // A page that sends messages runs its scripts: its renderer answers.
+    hang_.clear();
     // Microsoft's guidance is to act only on messages from the origin we
     // expect: route_bridge_message() refuses every other one from its id
     // alone, as the GTK shell does, so that no page's call is left hanging.
@@ -299,6 +475,45 @@ HRESULT State::on_message(ICoreWebView2*, ICoreWebView2WebMessageReceivedEventAr
                                  self->web_view_->PostWebMessageAsJson(to_wide(reply).c_str());
                          });
     return S_OK;
+}
+
+bool State::shows_app_page() const {
+    CoString source;
+    return web_view_ && SUCCEEDED(web_view_->get_Source(&source.text)) && source.text &&
+           url_origin(to_utf8(source.text)) == app_origin;
+}
+
+// "If either Handled or NewWindow properties are not set, the target content
+// will be opened on a popup window": an unmanaged window with the app's
+// profile. Never a popup: a link the user asked to open elsewhere (a middle
+// click, "Open link in new window") from the app's own page goes through the
+// link opener's rule, scope check included, to the system's handler; any
+// other request (a script's window.open, a page of another origin) opens
+// nothing.
+HRESULT State::on_new_window(ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+    if (!args) return E_INVALIDARG;
+    const HRESULT handled = args->put_Handled(TRUE);
+    BOOL user_initiated = FALSE;
+    CoString uri;
+    if (SUCCEEDED(args->get_IsUserInitiated(&user_initiated)) && user_initiated &&
+        SUCCEEDED(args->get_Uri(&uri.text)) && uri.text && shows_app_page() &&
+        page_.endpoints.open_url && page_.endpoints.url_allowed) {
+        const std::string url = to_utf8(uri.text);
+        if (page_.endpoints.url_allowed(url)) page_.endpoints.open_url(url);
+    }
+    return handled;
+}
+
+// The panel asks for no permission; left at its default, the runtime would
+// ask the user on a page's behalf.
+HRESULT State::on_permission(ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) {
+    return args ? args->put_State(PermissionState::deny) : E_INVALIDARG;
+}
+
+// The panel offers nothing to download; a download a page starts anyway is
+// cancelled before it saves anything.
+HRESULT State::on_download(ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
+    return args ? args->put_Cancel(TRUE) : E_INVALIDARG;
 }
 
 class WebView2View final : public WebView {
@@ -324,39 +539,26 @@ std::wstring profile_folder(const AppContext& context, const WindowConfig& confi
 
 }  // namespace
 
-std::optional<std::string> app_request_path(std::string_view url) {
-    if (url_origin(url) != app_origin) return std::nullopt;
-    const std::size_t authority = url.find("://");
-    const std::size_t path = url.find_first_of("/?#", authority + 3);
-    if (path == std::string_view::npos) return std::string("/");
-    const std::string_view rest = url.substr(path);
-    std::string result;
-    result.reserve(rest.size() + 1);
-    if (rest.front() != '/') result.push_back('/');
-    result.append(rest);
-    return result;
-}
-
 WebViewFactory webview2_factory() {
-    return webview2_factory_with(&find_environment_entry, &show_missing_runtime_dialog);
+    return webview2_factory_with(
+        RuntimeAccess{&find_environment_entry, &show_missing_runtime_dialog, &monotonic_ms});
 }
 
 // The factory runs from the shell's start-up, before the loop and outside
 // any runtime callback, so its own failures show the dialog at once.
-WebViewFactory webview2_factory_with(FindEnvironmentEntry find_entry, ShowDialogFn show_dialog) {
-    return [find_entry, show_dialog](
-               HWND window, const PageSetup& page,
-               FailFn fail) -> std::variant<std::unique_ptr<WebView>, shell::ShellError> {
-        const auto entry = find_entry();
+WebViewFactory webview2_factory_with(RuntimeAccess runtime) {
+    return [runtime](HWND window, const PageSetup& page,
+                     FailFn fail) -> std::variant<std::unique_ptr<WebView>, shell::ShellError> {
+        const auto entry = runtime.find_entry();
         if (!entry) {
-            show_dialog(window);
+            runtime.show_dialog(window);
             return shell::ShellError{"could not find the WebView2 Runtime"};
         }
-        auto state = std::make_shared<State>(window, page, std::move(fail), show_dialog, *entry,
+        auto state = std::make_shared<State>(window, page, std::move(fail), runtime,
                                              profile_folder(*page.context, *page.window));
-        const HRESULT started = state->start();
+        const HRESULT started = state->start(*entry);
         if (FAILED(started)) {
-            if (started == runtime_not_found) show_dialog(window);
+            if (started == runtime_not_found) runtime.show_dialog(window);
             return shell::ShellError{"failed to start WebView2: " + hresult_text(started)};
         }
         return std::make_unique<WebView2View>(std::move(state));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dpi_awareness.h"
+#include "injected_scripts.h"
 #include "main_window.h"
 #include "url_scope.h"
 #include "wide_text.h"
@@ -259,7 +260,8 @@ std::optional<shell::ShellError> open_windows(ShellApp& app, const shell::ShellP
         ShellWindow& window = app.add(config);
         if (auto error = window.create(window_class, icon_from_rgba(context.default_icon)))
             return error;
-        PageSetup page{&context, &config, page_endpoints(plan, context)};
+        PageSetup page{&context, &config, page_endpoints(plan, context),
+                       injected_scripts(context, plan.link_opener.has_value())};
         if (page.endpoints.open_url)
             page.endpoints.open_url = launch_from_loop(window.hwnd(), page.endpoints.open_url);
         FailFn fail = [&app](shell::ShellError error) { app.fail(std::move(error)); };

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "app_config.h"
 #include "bridge.h"
@@ -30,6 +31,8 @@ struct PageSetup {
     const AppContext* context = nullptr;
     const WindowConfig* window = nullptr;
     BridgeEndpoints endpoints;
+    // The scripts to inject, in order (injected_scripts.h); texts of *context.
+    std::vector<const std::string*> scripts;
 };
 
 // One window's web view, as the window sees it.
