@@ -204,7 +204,9 @@ int main(int argc, char** argv) {
             engine = *chosen;
             ++at;
         } else {
-            std::fprintf(stderr, "usage: floor [--roundtrip] [--engine all|defaults|NAME] | --list-engine-settings\n");
+            std::fprintf(stderr,
+                         "usage: floor [--roundtrip] [--engine all|defaults|NAME] | "
+                         "--list-engine-settings\n");
             return 2;
         }
     }

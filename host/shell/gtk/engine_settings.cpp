@@ -1,5 +1,15 @@
 // The engine settings table and the two functions that apply it. Start at
-// the table; each entry says why it is there.
+// the table; each entry says why it is there and what it was measured to
+// save (the floor with WebKitGTK's defaults plus that one setting, against
+// the defaults alone: scripts/bench, QM_BENCH_ONLY=engine).
+//
+// Tried and left out, because none saved anything measurable at start-up or
+// in idle memory (within the run-to-run spread of the defaults): the
+// document-viewer cache model, WebGL, media elements, Web Audio, Media Source
+// and media streams, GStreamer, the back/forward cache, local storage and
+// databases, smooth scrolling, threaded scrolling and site-specific quirks.
+// Each of them is off or never used until a page asks for it, and this page
+// asks for none. Spell checking is already off by default.
 #include "engine_settings.h"
 
 #include <array>
@@ -10,17 +20,14 @@ namespace {
 // How often the web process measures its own memory (WebKit's default is 30 s).
 constexpr double memory_check_interval_s = 300.0;
 
-void set_feature(WebKitSettings* settings, std::string_view identifier, bool enabled) {
-    WebKitFeatureList* features = webkit_settings_get_all_features();
-    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
-        WebKitFeature* feature = webkit_feature_list_get(features, i);
-        if (identifier == webkit_feature_get_identifier(feature))
-            webkit_settings_set_feature_enabled(settings, feature, enabled);
-    }
-    webkit_feature_list_unref(features);
-}
-
 const std::array settings_table{
+    // The panel is a small static page: drawing it without GPU compositing
+    // costs nothing visible, while compositing keeps a GL context alive that
+    // redraws on every text change (every title poll) and, on machines
+    // without a GPU, runs in software: about 1 % of a core at idle against
+    // 0.2 % without it. Alone against the defaults it saved about 100 MiB of
+    // resident and 80 MiB of proportional memory at idle and a third of the
+    // cold start to first paint.
     EngineSetting{
         .name = "no-gpu-compositing",
         .view =
@@ -29,76 +36,16 @@ const std::array settings_table{
                     settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
             },
     },
+    // The web process's memory check reads /proc/self/smaps: 15-40 ms of CPU
+    // each time here, more than the whole idle budget of a panel that sits
+    // still for hours. The page is small and fixed, so a check every five
+    // minutes still catches a runaway in time. It saves idle CPU, not memory
+    // or start-up (scripts/bench's idle CPU rows show it).
     EngineSetting{
         .name = "memory-check-5-min",
         .memory =
             [](WebKitMemoryPressureSettings* memory) {
                 webkit_memory_pressure_settings_set_poll_interval(memory, memory_check_interval_s);
-            },
-    },
-    EngineSetting{
-        .name = "document-viewer-cache",
-        .context =
-            [](WebKitWebContext* context) {
-                webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-            },
-    },
-    EngineSetting{
-        .name = "no-webgl",
-        .view = [](WebKitSettings* settings) { webkit_settings_set_enable_webgl(settings, FALSE); },
-    },
-    EngineSetting{
-        .name = "no-media",
-        .view = [](WebKitSettings* settings) { webkit_settings_set_enable_media(settings, FALSE); },
-    },
-    EngineSetting{
-        .name = "no-webaudio",
-        .view =
-            [](WebKitSettings* settings) { webkit_settings_set_enable_webaudio(settings, FALSE); },
-    },
-    EngineSetting{
-        .name = "no-mediasource",
-        .view =
-            [](WebKitSettings* settings) {
-                webkit_settings_set_enable_mediasource(settings, FALSE);
-                webkit_settings_set_enable_media_stream(settings, FALSE);
-            },
-    },
-    EngineSetting{
-        .name = "no-gstreamer",
-        .view = [](WebKitSettings* settings) { set_feature(settings, "GStreamer", false); },
-    },
-    EngineSetting{
-        .name = "no-back-forward-cache",
-        .view =
-            [](WebKitSettings* settings) {
-                webkit_settings_set_enable_page_cache(settings, FALSE);
-            },
-    },
-    EngineSetting{
-        .name = "no-storage",
-        .view =
-            [](WebKitSettings* settings) {
-                webkit_settings_set_enable_html5_local_storage(settings, FALSE);
-                webkit_settings_set_enable_html5_database(settings, FALSE);
-            },
-    },
-    EngineSetting{
-        .name = "no-smooth-scrolling",
-        .view =
-            [](WebKitSettings* settings) {
-                webkit_settings_set_enable_smooth_scrolling(settings, FALSE);
-            },
-    },
-    EngineSetting{
-        .name = "no-threaded-scrolling",
-        .view = [](WebKitSettings* settings) { set_feature(settings, "ThreadedScrolling", false); },
-    },
-    EngineSetting{
-        .name = "no-site-quirks",
-        .view =
-            [](WebKitSettings* settings) {
-                webkit_settings_set_enable_site_specific_quirks(settings, FALSE);
             },
     },
 };
@@ -128,32 +75,28 @@ WebKitWebContext* new_web_context(WebKitWebsiteDataManager* data,
                                   const EngineSelection& selection) {
     // Construct-only properties, each given only when set, so that
     // "defaults" is exactly what WebKitGTK does on its own.
-    std::vector<const char*> names;
-    std::vector<GValue> values;
-    values.reserve(2);
-    const auto add = [&](const char* name, GType type) -> GValue& {
-        names.push_back(name);
-        GValue& value = values.emplace_back(GValue G_VALUE_INIT);
-        g_value_init(&value, type);
-        return value;
-    };
-    if (data != nullptr)
-        g_value_set_object(&add("website-data-manager", WEBKIT_TYPE_WEBSITE_DATA_MANAGER), data);
+    std::array<const char*, 2> names{};
+    std::array<GValue, 2> values{};  // zeroed: G_VALUE_INIT
+    guint count = 0;
+    if (data != nullptr) {
+        names[count] = "website-data-manager";
+        g_value_init(&values[count], WEBKIT_TYPE_WEBSITE_DATA_MANAGER);
+        g_value_set_object(&values[count++], data);
+    }
     WebKitMemoryPressureSettings* memory = nullptr;
     for (const EngineSetting* setting : selection) {
         if (setting->memory == nullptr) continue;
         if (memory == nullptr) memory = webkit_memory_pressure_settings_new();
         setting->memory(memory);
     }
-    if (memory != nullptr)
-        g_value_take_boxed(&add("memory-pressure-settings", WEBKIT_TYPE_MEMORY_PRESSURE_SETTINGS),
-                           memory);
-    auto* context = reinterpret_cast<WebKitWebContext*>(g_object_new_with_properties(
-        WEBKIT_TYPE_WEB_CONTEXT, static_cast<guint>(names.size()), names.data(), values.data()));
-    for (GValue& value : values) g_value_unset(&value);
-    for (const EngineSetting* setting : selection) {
-        if (setting->context != nullptr) setting->context(context);
+    if (memory != nullptr) {
+        names[count] = "memory-pressure-settings";
+        g_value_init(&values[count], WEBKIT_TYPE_MEMORY_PRESSURE_SETTINGS);
+        g_value_take_boxed(&values[count++], memory);
     }
+    auto* context = reinterpret_cast<WebKitWebContext*>(
+        g_object_new_with_properties(WEBKIT_TYPE_WEB_CONTEXT, count, names.data(), values.data()));
+    for (guint i = 0; i < count; ++i) g_value_unset(&values[i]);
     return context;
 }
 

@@ -20,10 +20,9 @@ namespace qm::engine {
 
 struct EngineSetting {
     std::string_view name;  // as the floor's --engine option takes it
-    // Any hook may be null. The memory check's settings exist only while the
-    // context is made; the rest is set on the context or on each view.
+    // Either hook may be null. The memory check's settings exist only while
+    // the context is made; the rest is set on each view.
     void (*memory)(WebKitMemoryPressureSettings*) = nullptr;
-    void (*context)(WebKitWebContext*) = nullptr;
     void (*view)(WebKitSettings*) = nullptr;
 };
 
@@ -39,7 +38,7 @@ EngineSelection all_engine_settings();
 std::optional<EngineSelection> engine_selection_named(std::string_view name);
 
 // A new web context (the caller owns it) with the data manager given (null:
-// WebKitGTK's default one) and the selection's context settings.
+// WebKitGTK's default one) and the selection's memory check.
 WebKitWebContext* new_web_context(WebKitWebsiteDataManager* data,
                                   const EngineSelection& selection = all_engine_settings());
 

@@ -7,7 +7,7 @@
 // creates. The page's scheme is served by gtk_asset_server, the window keys
 // of the configuration are applied by gtk_main_window, the back/forward and
 // zoom keys come from gtk_view_input, a lost display ends the program as
-// gtk_display_loss says, and how the web engine runs (caches, features, the
+// gtk_display_loss says, and how the web engine runs (GPU compositing, the
 // memory check) is engine_settings' table.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
