@@ -199,6 +199,13 @@ class X11Desktop final : public Desktop {
             return landed || frames != asked_with;
         };
         const auto ask_again = [&] {
+            // A window manager slower than the limit may still have the
+            // window in a state that makes it ignore the placement.
+            const WmState state = wm_state(display_, window_);
+            if (state.maximized || state.fullscreen) {
+                leave_maximized_and_fullscreen(watch);
+                frames = window_frames(display_, window_);
+            }
             asked_with = frames;
             expected = expected_rect(target, asked_with.visible(), hints, area_);
             request_move_resize(display_, window_, move_resize_for(expected, asked_with));
