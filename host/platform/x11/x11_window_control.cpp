@@ -238,13 +238,15 @@ class X11Desktop final : public Desktop {
         request_state(display_, window_, false, "_NET_WM_STATE_MAXIMIZED_HORZ",
                       "_NET_WM_STATE_MAXIMIZED_VERT");
         // The state goes first; decorations and the restored geometry may
-        // follow in further steps, which the placement must come after.
-        watch.wait_settled(
+        // follow in further steps. The placement does not wait for them: it
+        // is checked until the window has been quiet after it, and asked
+        // again if a later step moved the window.
+        watch.wait(
             [&] {
                 const WmState now = wm_state(display_, window_);
                 return !now.maximized && !now.fullscreen;
             },
-            settle_quiet, wm_limit);
+            wm_limit);
         // A client that drew no shadow while maximized (GTK) draws it again
         // once it has seen the state go, a frame or two later: the placement
         // is computed with it.
