@@ -7,8 +7,9 @@
 // that every snap moves the window; with --benchmark_repetitions=200 the
 // median line is the median over 200 snaps.
 //
-// Also the title read that answers the page's poll (the same active window
-// each time, as between two polls): X server round trips included.
+// Also snaps out of Maximize, and the title read that answers the page's
+// poll (the same active window each time, as between two polls: answered from
+// what the X server last reported).
 #include <benchmark/benchmark.h>
 #include <gdk/gdk.h>
 
@@ -46,6 +47,26 @@ void snap_until_applied(benchmark::State& state) {
     qm::bench::measure_snap(state, scene(), "the window manager");
 }
 BENCHMARK(snap_until_applied)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Out of Maximize: the window is maximized by the window manager first, not
+// measured, and then snapped to a half, measured until its frame is there.
+// The window manager takes the window out of Maximize before it places it,
+// and the snap waits for that; scripts/bench runs this under every window
+// manager of the tested table.
+void snap_out_of_maximize(benchmark::State& state) {
+    Scene& s = scene();
+    s.desktop.request_state(s.window, true, "_NET_WM_STATE_MAXIMIZED_HORZ",
+                            "_NET_WM_STATE_MAXIMIZED_VERT");
+    if (!qm::test::wait_until([&] { return s.desktop.maximized(s.window); }, pump_main_context)) {
+        state.SkipWithError("the window manager did not maximize the window");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    qm::test::wait_until([] { return false; }, pump_main_context, std::chrono::milliseconds(30));
+    qm::bench::measure_snap(state, s, "the window manager");
+}
+BENCHMARK(snap_out_of_maximize)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void title_read(benchmark::State& state) {
     Scene& s = scene();

@@ -328,6 +328,13 @@ def main(results):
             table.timed("X11 snap latency, command → frame in place (openbox)", runs)
         elif name.startswith("title_read"):
             table.timed("X11 title read, the same active window (the poll's X part)", runs)
+        elif name.startswith("snap_out_of_maximize"):
+            table.timed("X11 snap out of Maximize, command → frame in place (openbox)", runs,
+                        target="≤ 20 ms")
+    for wm in ("xfwm4", "kwin_x11", "metacity", "marco", "fluxbox", "icewm"):
+        for name, runs in google_runs(os.path.join(results, f"x11_unmaximize_{wm}.json")).items():
+            table.timed(f"X11 snap out of Maximize, command → frame in place ({wm})", runs,
+                        target="≤ 20 ms")
 
     for file, desktop in (("kwin_snap_latency.json", "KWin 5.27"),
                           ("gnome_shell_snap_latency.json", "GNOME Shell 43")):

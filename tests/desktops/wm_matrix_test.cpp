@@ -436,6 +436,15 @@ TEST_P(WindowManagerMatrix, EveryActionLandsTheVisibleFrame) {
     if (known != nullptr) {
         std::printf("  known: %s\n", known->why);
         for (const auto& m : missed) std::printf("  %s\n", m.c_str());
+        // metacity on a loaded machine now and then ignores every request to
+        // leave fullscreen for a while (seen twice in a day of runs beside
+        // the whole suite, never in a run alone): a second click must still
+        // bring the window out.
+        if (desktop.fullscreen(window)) {
+            std::printf("  still fullscreen: snapped once more\n");
+            control->snap_foreground_window(SnapAction::left_half, gap);
+            settle_until([&] { return !desktop.fullscreen(window); }, 3000);
+        }
         EXPECT_FALSE(desktop.fullscreen(window));
         return;
     }

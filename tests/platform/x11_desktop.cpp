@@ -64,14 +64,7 @@ Window XDesktop::create_window(const std::optional<std::string>& title, int x, i
     Window window = XCreateSimpleWindow(display_, root_, x, y, static_cast<unsigned>(width),
                                         static_cast<unsigned>(height), 0,
                                         BlackPixel(display_, screen), WhitePixel(display_, screen));
-    if (title) {
-        const auto* bytes = reinterpret_cast<const unsigned char*>(title->data());
-        const int length = static_cast<int>(title->size());
-        XChangeProperty(display_, window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8,
-                        PropModeReplace, bytes, length);
-        XChangeProperty(display_, window, XA_WM_NAME, atom("UTF8_STRING"), 8, PropModeReplace,
-                        bytes, length);
-    }
+    if (title) set_name(window, *title);
     // A position of our own choosing, so that the window starts off its
     // targets and every snap has to move it.
     XSizeHints hints{};
@@ -84,6 +77,33 @@ Window XDesktop::create_window(const std::optional<std::string>& title, int x, i
     XMapWindow(display_, window);
     XSync(display_, False);
     return window;
+}
+
+void XDesktop::set_name(Window window, const std::string& name) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());
+    const int length = static_cast<int>(name.size());
+    XChangeProperty(display_, window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8,
+                    PropModeReplace, bytes, length);
+    XChangeProperty(display_, window, XA_WM_NAME, atom("UTF8_STRING"), 8, PropModeReplace, bytes,
+                    length);
+    XFlush(display_);
+}
+
+std::optional<std::string> XDesktop::name(Window window) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, window, atom("_NET_WM_NAME"), 0, 1 << 16, False,
+                           atom("UTF8_STRING"), &type, &format, &count, &after,
+                           &data) != Success ||
+        data == nullptr) {
+        return std::nullopt;
+    }
+    std::string text(reinterpret_cast<const char*>(data), count);
+    XFree(data);
+    return text;
 }
 
 Window XDesktop::create_top_dock(int height) {

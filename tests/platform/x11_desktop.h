@@ -49,6 +49,10 @@ class XDesktop {
     // just that monitor's width), as a panel on a multi-monitor desktop.
     Window create_monitor_dock(const WorkArea& monitor, int height);
     void destroy_window(Window window);
+    // Renames a window as a client does: _NET_WM_NAME and WM_NAME, UTF-8.
+    void set_name(Window window, const std::string& name);
+    // The window's _NET_WM_NAME as the server holds it; nullopt without one.
+    std::optional<std::string> name(Window window);
 
     // Asks the window manager to activate `window`, as a pager would.
     void request_activation(Window window);

@@ -239,25 +239,131 @@ unsigned requests_during(const std::function<void()>& work) {
     return probe() - before - 1;
 }
 
-// The page asks for the title every 2 s, and the active window is mostly the
-// same as last time: then the read is its two requests (the active window and
-// its name) sent together, one wait for the server. A new active window
-// costs one name read more, and the title is the new window's.
-TEST_F(X11WindowControlTest, TitleReadAsksTheServerAsLittleAsItCan) {
+// The page asks for the title every 2 s, and the active window and its name
+// are mostly the same as last time: then the answer comes from memory, with
+// no request to the server (counted on GDK's connection, the one between
+// Quiltmark and the server). The server's word that something changed --
+// a rename, another active window, the window closed -- is heard also while
+// the main loop has not run, and the next read is the new state.
+TEST_F(X11WindowControlTest, TitleComesFromMemoryUntilTheServerSaysItChanged) {
     const Window first = make_window("First window");
     activate(first);
     std::string title;
     const auto read = [&] { title = active_window_text(control_->foreground_window_title()); };
-    read();  // the atoms' names are looked up once
-    EXPECT_EQ(requests_during(read), 2U);
+    read();
     EXPECT_EQ(title, "First window");
+    for (int poll = 0; poll < 3; ++poll) {
+        EXPECT_EQ(requests_during(read), 0U);
+        EXPECT_EQ(title, "First window");
+        pump_gdk();
+    }
+
+    desktop_->set_name(first, "First window, renamed");
+    XSync(desktop_->display(), False);
+    read();  // no main loop turn in between
+    EXPECT_EQ(title, "First window, renamed");
+    EXPECT_EQ(requests_during(read), 0U);
+    pump_gdk();  // GDK's own turn with the same events asks for nothing more
+    EXPECT_EQ(requests_during(read), 0U);
 
     const Window second = make_window("Second window");
     activate(second);
-    EXPECT_EQ(requests_during(read), 3U);
+    read();
     EXPECT_EQ(title, "Second window");
-    EXPECT_EQ(requests_during(read), 2U);
-    EXPECT_EQ(title, "Second window");
+    EXPECT_EQ(requests_during(read), 0U);
+    desktop_->set_name(first, "Not active, renamed");  // not the active window: no read
+    XSync(desktop_->display(), False);
+    EXPECT_EQ(requests_during(read), 0U);
+
+    desktop_->destroy_window(second);
+    ASSERT_TRUE(wait_until([&] { return desktop_->active_window() != second; }, nullptr));
+    read();
+    const auto now = desktop_->active_window();
+    EXPECT_EQ(title, now ? desktop_->name(*now).value_or(std::string(no_active_window))
+                         : std::string(no_active_window));
+    EXPECT_EQ(requests_during(read), 0U);
+}
+
+// A hundred changes in about a second -- renames of the active window and of
+// the one before, and the focus going back and forth -- with the page's polls
+// among them, some with a main loop turn and some without. After the last
+// change, the answer is what the server holds.
+TEST_F(X11WindowControlTest, RapidChangesLeaveNoStaleTitle) {
+    const std::array<Window, 2> windows = {make_window("Rapid 0"), make_window("Rapid 1")};
+    activate(windows[0]);
+    std::string title;
+    const auto read = [&] { title = active_window_text(control_->foreground_window_title()); };
+    Window wanted = windows[0];
+    for (int change = 0; change < 100; ++change) {
+        const Window window = windows[static_cast<std::size_t>(change % 2)];
+        if (change % 3 == 0) {
+            wanted = window;
+            desktop_->request_activation(window);
+        } else {
+            desktop_->set_name(window, "Rapid " + std::to_string(change));
+        }
+        if (change % 4 == 0) read();
+        if (change % 8 == 0) pump_gdk();
+        wait_until([] { return false; }, nullptr, std::chrono::milliseconds(8));
+    }
+    ASSERT_TRUE(wait_until([&] { return desktop_->active_window() == wanted; }, nullptr));
+    XSync(desktop_->display(), False);
+    read();
+    EXPECT_EQ(title, desktop_->name(wanted).value_or("gone"));
+    // And once more with the window already followed: a rename right after a
+    // poll is the next poll's answer.
+    desktop_->set_name(wanted, "Rapid, the last change");
+    XSync(desktop_->display(), False);
+    read();
+    EXPECT_EQ(title, "Rapid, the last change");
+    pump_gdk();
+    EXPECT_EQ(requests_during(read), 0U);
+    EXPECT_EQ(title, desktop_->name(wanted).value_or("gone"));
+}
+
+// Following the active window selects events on it over GDK's connection;
+// leaving it gives back what was there: nothing on a foreign window, GDK's
+// own selection on one of GDK's windows (which also may be active: the
+// panel itself), whose renames are heard as well.
+TEST_F(X11WindowControlTest, FollowingTheActiveWindowLeavesEventMasksAsTheyWere) {
+    Display* gdk_x = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+    const auto own_mask = [&](Window window) {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(gdk_x, window, &attributes);
+        return attributes.your_event_mask;
+    };
+    GdkWindowAttr attributes{};
+    attributes.window_type = GDK_WINDOW_TOPLEVEL;
+    attributes.wclass = GDK_INPUT_OUTPUT;
+    attributes.x = 260;
+    attributes.y = 200;
+    attributes.width = 240;
+    attributes.height = 160;
+    attributes.title = const_cast<char*>("GDK's own window");
+    GdkWindow* own = gdk_window_new(nullptr, &attributes, GDK_WA_X | GDK_WA_Y | GDK_WA_TITLE);
+    gdk_window_show(own);
+    pump_gdk();
+    const Window own_id = gdk_x11_window_get_xid(own);
+    const long gdk_mask = own_mask(own_id);
+
+    const Window foreign = make_window("Foreign window");
+    activate(foreign);
+    EXPECT_EQ(active_window_text(control_->foreground_window_title()), "Foreign window");
+    EXPECT_NE(own_mask(foreign), 0L) << "the active window is not followed";
+
+    activate(own_id);
+    EXPECT_EQ(active_window_text(control_->foreground_window_title()), "GDK's own window");
+    EXPECT_EQ(own_mask(foreign), 0L) << "the window left behind still sends its events";
+    gdk_window_set_title(own, "GDK's own window, renamed");
+    XSync(gdk_x, False);
+    EXPECT_EQ(active_window_text(control_->foreground_window_title()),
+              "GDK's own window, renamed");
+
+    activate(foreign);
+    EXPECT_EQ(active_window_text(control_->foreground_window_title()), "Foreign window");
+    EXPECT_EQ(own_mask(own_id), gdk_mask) << "GDK's selection on its window was changed";
+    gdk_window_destroy(own);
+    pump_gdk();
 }
 
 struct TitleCase {

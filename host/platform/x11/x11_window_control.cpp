@@ -5,8 +5,10 @@
 //
 // X11 differences, fenced here:
 //  - The "foreground window" is the window manager's active window
-//    (_NET_ACTIVE_WINDOW), read from the X server on every call (x_window.h
-//    says why not through libwnck's cache).
+//    (_NET_ACTIVE_WINDOW). A snap reads it from the X server (x_window.h says
+//    why not through libwnck's cache); the title is answered from what the
+//    server last said about it (active_window_model.h), which a poll checks
+//    without a request.
 //  - The window is already the active one (it was taken as such), so there
 //    is no activation step; the window manager keeps its active window raised.
 //  - The title is the window's own name property (_NET_WM_NAME or WM_NAME),
@@ -52,6 +54,7 @@
 #include <utility>
 #include <vector>
 
+#include "active_window_model.h"
 #include "nearest_monitor.h"
 #include "snap_steps.h"
 #include "window_watch.h"
@@ -196,6 +199,13 @@ class X11Desktop final : public Desktop {
             return landed || frames != asked_with;
         };
         const auto ask_again = [&] {
+            // A window manager slower than the limit may still have the
+            // window in a state that makes it ignore the placement.
+            const WmState state = wm_state(display_, window_);
+            if (state.maximized || state.fullscreen) {
+                leave_maximized_and_fullscreen(watch);
+                frames = window_frames(display_, window_);
+            }
             asked_with = frames;
             expected = expected_rect(target, asked_with.visible(), hints, area_);
             request_move_resize(display_, window_, move_resize_for(expected, asked_with));
@@ -228,13 +238,15 @@ class X11Desktop final : public Desktop {
         request_state(display_, window_, false, "_NET_WM_STATE_MAXIMIZED_HORZ",
                       "_NET_WM_STATE_MAXIMIZED_VERT");
         // The state goes first; decorations and the restored geometry may
-        // follow in further steps, which the placement must come after.
-        watch.wait_settled(
+        // follow in further steps. The placement does not wait for them: it
+        // is checked until the window has been quiet after it, and asked
+        // again if a later step moved the window.
+        watch.wait(
             [&] {
                 const WmState now = wm_state(display_, window_);
                 return !now.maximized && !now.fullscreen;
             },
-            settle_quiet, wm_limit);
+            wm_limit);
         // A client that drew no shadow while maximized (GTK) draws it again
         // once it has seen the state go, a frame or two later: the placement
         // is computed with it.
@@ -250,10 +262,6 @@ class X11Desktop final : public Desktop {
     WorkArea area_{};
 };
 
-// Enough for any title of 255 UTF-16 units (4 bytes for 2 units at most) and
-// the character after them, which tells the core that the title goes on.
-constexpr long title_bytes = 1024;
-
 // Only an X11 display has the windows this works on: under another GDK
 // backend (Wayland) there is no foreground window to read or move.
 GdkDisplay* x11_display() {
@@ -263,15 +271,18 @@ GdkDisplay* x11_display() {
 
 }  // namespace
 
-X11WindowControl::X11WindowControl() : display_(x11_display()) {}
+X11WindowControl::X11WindowControl() : display_(x11_display()) {
+    if (display_ != nullptr) active_ = std::make_unique<ActiveWindowModel>(display_);
+}
+
+X11WindowControl::~X11WindowControl() = default;
 
 std::optional<WindowTitle> X11WindowControl::foreground_window_title() {
     if (display_ == nullptr) return std::nullopt;
     ErrorTrap trap(display_);
-    ActiveName active = active_name(display_, last_active_, title_bytes);
-    last_active_ = active.window;
+    const ActiveName& active = active_->current();
     if (active.window == 0) return std::nullopt;
-    return WindowTitle(std::move(active.name));
+    return WindowTitle(active.name);
 }
 
 void X11WindowControl::snap_foreground_window(SnapAction action, std::int32_t gap) {

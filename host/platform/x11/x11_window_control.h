@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "window_control.h"
@@ -17,16 +18,19 @@ struct _GdkDisplay;
 
 namespace qm::x11 {
 
+class ActiveWindowModel;
+
 class X11WindowControl final : public WindowControl {
   public:
     X11WindowControl();
+    ~X11WindowControl() override;
 
     std::optional<WindowTitle> foreground_window_title() override;
     void snap_foreground_window(SnapAction action, std::int32_t gap) override;
 
   private:
-    _GdkDisplay* display_;           // null when GDK is not on X11
-    unsigned long last_active_ = 0;  // the window the last title read found active
+    _GdkDisplay* display_;  // null when GDK is not on X11
+    std::unique_ptr<ActiveWindowModel> active_;
 };
 
 }  // namespace qm::x11

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -147,7 +148,8 @@ std::string legacy_name(Display* x, XWindowId window, long max_bytes) {
 
 }  // namespace
 
-ActiveName active_name(GdkDisplay* display, XWindowId likely, long max_bytes) {
+ActiveName active_name(GdkDisplay* display, XWindowId likely, long max_bytes,
+                       const std::function<void(XWindowId)>& on_new_window) {
     Display* x = gdk_x11_display_get_xdisplay(display);
     xcb_connection_t* connection = XGetXCBConnection(x);
     const Atom utf8 = atom(display, "UTF8_STRING");
@@ -161,6 +163,7 @@ ActiveName active_name(GdkDisplay* display, XWindowId likely, long max_bytes) {
     result.window = window_in(property_reply(connection, active_cookie));
     // Every reply asked for is taken, so that none is left waiting in XCB.
     PropertyReply name = guessed ? property_reply(connection, *guessed) : nullptr;
+    if (result.window != likely && on_new_window) on_new_window(result.window);
     if (result.window == 0) return result;
     if (result.window != likely) {
         name = property_reply(

@@ -17,6 +17,7 @@
 #include <gdk/gdk.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,7 +42,10 @@ struct ActiveName {
 // active window of the previous read) is asked for together with the active
 // window, so while the active window stays the same the read waits for the
 // server once; after a change (or with no _NET_WM_NAME) it waits once more.
-ActiveName active_name(GdkDisplay* display, XWindowId likely, long max_bytes);
+// A new active window (0 included) is passed to `on_new_window` before its
+// name is asked for.
+ActiveName active_name(GdkDisplay* display, XWindowId likely, long max_bytes,
+                       const std::function<void(XWindowId)>& on_new_window = nullptr);
 
 // How far a window's visible frame reaches beyond its client window on each
 // side (negative: it stops inside it).
