@@ -237,22 +237,22 @@ class X11Desktop final : public Desktop {
         // maximized flags meanwhile).
         request_state(display_, window_, false, "_NET_WM_STATE_MAXIMIZED_HORZ",
                       "_NET_WM_STATE_MAXIMIZED_VERT");
-        // The state goes first; decorations and the restored geometry may
-        // follow in further steps. The placement does not wait for them: it
-        // is checked until the window has been quiet after it, and asked
-        // again if a later step moved the window.
-        watch.wait(
-            [&] {
-                const WmState now = wm_state(display_, window_);
-                return !now.maximized && !now.fullscreen;
-            },
-            wm_limit);
-        // A client that drew no shadow while maximized (GTK) draws it again
-        // once it has seen the state go, a frame or two later: the placement
-        // is computed with it.
+        // A window manager takes its requests in order, so the placement
+        // sent right after this applies to the window out of its state; the
+        // decorations and the restored geometry may follow in further steps,
+        // which the placement is checked against until the window has been
+        // quiet, and asked again if one moved it.
+        // Only a client that drew no shadow while maximized (GTK) is waited
+        // for: it draws the shadow again once it has seen the state go, a
+        // frame or two later, and the placement is computed with it.
         if (draws_shadow(display_, window_)) {
-            watch.wait([&] { return window_frames(display_, window_).shadow != FrameExtents{}; },
-                       wm_limit);
+            watch.wait(
+                [&] {
+                    const WmState now = wm_state(display_, window_);
+                    return !now.maximized && !now.fullscreen &&
+                           window_frames(display_, window_).shadow != FrameExtents{};
+                },
+                wm_limit);
         }
         return true;
     }
