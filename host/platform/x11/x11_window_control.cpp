@@ -23,11 +23,12 @@
 //    RandR; GDK's answers apply the whole screen's work area to the primary
 //    monitor only and are rounded by GDK_SCALE.
 //  - Window managers ignore move/resize requests for maximized and
-//    fullscreen windows, so such a window leaves those states first, and the
-//    placement waits for the window manager to say so (_NET_WM_STATE),
-//    event-driven and bounded (WindowWatch). A maximize waits the same way
-//    until the window manager has applied it, so that a snap right after it
-//    finds the window maximized and takes it out again.
+//    fullscreen windows, so such a window leaves those states first: the
+//    placement goes right behind that request (a window manager takes them
+//    in order) and is then checked, event-driven and bounded (WindowWatch),
+//    until the window has been quiet. A maximize waits until the window
+//    manager has applied it, so that a snap right after it finds the window
+//    maximized and takes it out again.
 //  - Every request goes to the window manager, which may place the window
 //    its own way: some apply the client's static gravity to the frame, some
 //    put the decorations back only after unmaximizing. The placement is read
