@@ -23,11 +23,12 @@
 //    RandR; GDK's answers apply the whole screen's work area to the primary
 //    monitor only and are rounded by GDK_SCALE.
 //  - Window managers ignore move/resize requests for maximized and
-//    fullscreen windows, so such a window leaves those states first, and the
-//    placement waits for the window manager to say so (_NET_WM_STATE),
-//    event-driven and bounded (WindowWatch). A maximize waits the same way
-//    until the window manager has applied it, so that a snap right after it
-//    finds the window maximized and takes it out again.
+//    fullscreen windows, so such a window leaves those states first: the
+//    placement goes right behind that request (a window manager takes them
+//    in order) and is then checked, event-driven and bounded (WindowWatch),
+//    until the window has been quiet. A maximize waits until the window
+//    manager has applied it, so that a snap right after it finds the window
+//    maximized and takes it out again.
 //  - Every request goes to the window manager, which may place the window
 //    its own way: some apply the client's static gravity to the frame, some
 //    put the decorations back only after unmaximizing. The placement is read
@@ -237,22 +238,22 @@ class X11Desktop final : public Desktop {
         // maximized flags meanwhile).
         request_state(display_, window_, false, "_NET_WM_STATE_MAXIMIZED_HORZ",
                       "_NET_WM_STATE_MAXIMIZED_VERT");
-        // The state goes first; decorations and the restored geometry may
-        // follow in further steps. The placement does not wait for them: it
-        // is checked until the window has been quiet after it, and asked
-        // again if a later step moved the window.
-        watch.wait(
-            [&] {
-                const WmState now = wm_state(display_, window_);
-                return !now.maximized && !now.fullscreen;
-            },
-            wm_limit);
-        // A client that drew no shadow while maximized (GTK) draws it again
-        // once it has seen the state go, a frame or two later: the placement
-        // is computed with it.
+        // A window manager takes its requests in order, so the placement
+        // sent right after this applies to the window out of its state; the
+        // decorations and the restored geometry may follow in further steps,
+        // which the placement is checked against until the window has been
+        // quiet, and asked again if one moved it.
+        // Only a client that drew no shadow while maximized (GTK) is waited
+        // for: it draws the shadow again once it has seen the state go, a
+        // frame or two later, and the placement is computed with it.
         if (draws_shadow(display_, window_)) {
-            watch.wait([&] { return window_frames(display_, window_).shadow != FrameExtents{}; },
-                       wm_limit);
+            watch.wait(
+                [&] {
+                    const WmState now = wm_state(display_, window_);
+                    return !now.maximized && !now.fullscreen &&
+                           window_frames(display_, window_).shadow != FrameExtents{};
+                },
+                wm_limit);
         }
         return true;
     }
