@@ -207,6 +207,14 @@ struct Measured {
     std::vector<double> paints, cpu, rss, pss;
 };
 
+// The command with its arguments: one program run with different options
+// (the floor with another engine setting) is told apart by them.
+std::string label(char** command) {
+    std::string text = command[0];
+    for (char** arg = command + 1; *arg != nullptr; ++arg) text += std::string(" ") + *arg;
+    return text;
+}
+
 // One run of one command: first paint, then idle memory; false if it never painted.
 bool measure(Display* display, char** command, int idle_seconds, Measured& into) {
     const auto start = Clock::now();
@@ -248,10 +256,10 @@ bool measure(Display* display, char** command, int idle_seconds, Measured& into)
         std::printf(
             "%s: first paint %.1f ms, CPU %.1f ms, idle RSS %.1f MiB, PSS %.1f MiB (%zu processes; "
             "CPU ms until first paint: %s)\n",
-            command[0], *painted, cpu_ms, into.rss.back(), into.pss.back(), tree.size(),
+            label(command).c_str(), *painted, cpu_ms, into.rss.back(), into.pss.back(), tree.size(),
             cpu_parts.c_str());
     } else {
-        std::printf("%s: no first paint within 30 s\n", command[0]);
+        std::printf("%s: no first paint within 30 s\n", label(command).c_str());
     }
     std::fflush(stdout);
     kill(-pid, SIGTERM);
@@ -312,7 +320,7 @@ int main(int argc, char** argv) {
         std::printf(
             "%s: median of %zu runs: first paint %.1f ms, CPU %.1f ms, idle RSS %.1f MiB, idle PSS "
             "%.1f MiB\n",
-            commands[c][0], results[c].paints.size(), median(results[c].paints),
+            label(commands[c]).c_str(), results[c].paints.size(), median(results[c].paints),
             median(results[c].cpu), median(results[c].rss), median(results[c].pss));
     }
     return all ? 0 : 1;

@@ -6,18 +6,21 @@
 // Same as Quiltmark: one 800 x 600 window with one web view, the same packed
 // page bytes (the generated table, Brotli-decoded here) served from a custom
 // scheme with the same types, the same two page scripts (the same compiled-in
-// text), and the same engine settings (no GPU compositing, the web process's
-// memory check every five minutes, the document-viewer cache), so that a
-// difference is our code's and not a setting's. Different: each page message
-// is answered at once with one fixed reply, without reading it, and nothing
-// touches X11.
+// text), and the same engine settings (Quiltmark's own table,
+// host/shell/gtk/engine_settings.cpp), so that a difference is our code's and
+// not a setting's. Different: each page message is answered at once with one
+// fixed reply, without reading it, nothing touches X11, and the web view
+// keeps its data where WebKitGTK puts it by default.
 //
 // Start reading at main(). With --roundtrip it shows the round-trip page
 // instead (the same one invoke_roundtrip shows Quiltmark), times the arrival
 // of its messages by counting them, prints the same line as invoke_roundtrip
-// and quits.
+// and quits. --engine defaults runs it with WebKitGTK's default settings
+// instead of Quiltmark's, --engine NAME with one of Quiltmark's settings
+// alone, to measure what the settings save; --list-engine-settings prints
+// their names.
 //
-//   floor [--roundtrip]
+//   floor [--roundtrip] [--engine all|defaults|NAME] | --list-engine-settings
 #include <brotli/decode.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -26,14 +29,15 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "asset_table.h"
 #include "bridge_scripts.h"
+#include "engine_settings.h"
 #include "roundtrip_times.h"
 
 namespace qm {
@@ -155,13 +159,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     return TRUE;
 }
 
-WebKitWebContext* web_context() {
-    WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
-    webkit_memory_pressure_settings_set_poll_interval(memory, 300.0);
-    auto* context = reinterpret_cast<WebKitWebContext*>(
-        g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", memory, nullptr));
-    webkit_memory_pressure_settings_free(memory);
-    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+WebKitWebContext* web_context(const qm::engine::EngineSelection& engine) {
+    WebKitWebContext* context = qm::engine::new_web_context(nullptr, engine);
     webkit_web_context_register_uri_scheme(context, scheme, serve, nullptr, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
@@ -189,7 +188,28 @@ WebKitUserContentManager* page_content(GtkWidget* window) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    roundtrip = argc > 1 && std::strcmp(argv[1], "--roundtrip") == 0;
+    qm::engine::EngineSelection engine = qm::engine::all_engine_settings();
+    for (int at = 1; at < argc; ++at) {
+        const std::string_view arg = argv[at];
+        std::optional<qm::engine::EngineSelection> chosen;
+        if (arg == "--list-engine-settings") {
+            for (const auto& setting : qm::engine::engine_settings())
+                std::printf("%.*s\n", static_cast<int>(setting.name.size()), setting.name.data());
+            return 0;
+        }
+        if (arg == "--roundtrip") {
+            roundtrip = true;
+        } else if (arg == "--engine" && at + 1 < argc &&
+                   (chosen = qm::engine::engine_selection_named(argv[at + 1]))) {
+            engine = *chosen;
+            ++at;
+        } else {
+            std::fprintf(stderr,
+                         "usage: floor [--roundtrip] [--engine all|defaults|NAME] | "
+                         "--list-engine-settings\n");
+            return 2;
+        }
+    }
     table = roundtrip ? &qm::invoke_bench_asset_table() : &qm::packed_asset_table();
     if (!gtk_init_check(nullptr, nullptr)) {
         std::fprintf(stderr, "floor: cannot open the display\n");
@@ -198,12 +218,11 @@ int main(int argc, char** argv) {
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(reinterpret_cast<GtkWindow*>(window), "floor");
     gtk_window_set_default_size(reinterpret_cast<GtkWindow*>(window), 800, 600);
-    WebKitWebContext* context = web_context();
+    WebKitWebContext* context = web_context(engine);
     WebKitUserContentManager* content = page_content(window);
     auto* view = reinterpret_cast<WebKitWebView*>(g_object_new(
         WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
-    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
-                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    qm::engine::apply_view_settings(webkit_web_view_get_settings(view), engine);
     gtk_container_add(reinterpret_cast<GtkContainer*>(window), reinterpret_cast<GtkWidget*>(view));
     g_signal_connect(window, "destroy", reinterpret_cast<GCallback>(gtk_main_quit), nullptr);
     webkit_web_view_load_uri(view, page_url);

@@ -2,8 +2,9 @@
 """Prints the one table of scripts/bench from the raw results it saved.
 
 Reads RESULTS_DIR: Google Benchmark JSON files (every repetition kept), the
-text of invoke_roundtrip and floor --roundtrip, first_paint, snap_growth and
-idle_cpu.py,
+text of invoke_roundtrip and floor --roundtrip, first_paint (Quiltmark
+against the floor, and the floor's engine settings one by one), snap_growth
+and idle_cpu.py,
 and sizes.txt ("label<TAB>path" per line). Medians and spreads are computed
 here from the individual repetitions; ratios compare figures of the same run,
 Quiltmark's to the floor's (bench/shell/floor) where there is one, against
@@ -101,30 +102,52 @@ def ratio(ours, theirs):
     return f"{ours / theirs:.2f}×" if theirs > 0 else ""
 
 
+# Quiltmark's figure over the default-settings host's (the floor with
+# WebKitGTK's own engine settings), at most this.
+DEFAULTS_GOALS = {"start": 0.9, "pss": 0.75}
+
+
 def program_of(command):
-    name = os.path.basename(command)
-    return {"quiltmark": "Quiltmark", "floor": "floor"}.get(name, name)
+    """A program by its file name; the floor also by the engine settings it
+    was given ("floor defaults", "floor no-webgl")."""
+    words = command.split(" ")
+    name = os.path.basename(words[0])
+    if name == "floor" and "--engine" in words[:-1]:
+        chosen = words[words.index("--engine") + 1]
+        return "floor" if chosen == "all" else f"floor {chosen}"
+    return {"quiltmark": "Quiltmark"}.get(name, name)
+
+
+def first_paint_runs(output, by=program_of):
+    """program -> ([first paint ms], [CPU ms], [RSS MiB], [PSS MiB]), run by run."""
+    per_program = {}
+    for line in output.splitlines():
+        run = re.match(r"(.+?): first paint ([\d.]+) ms, CPU ([\d.]+) ms, idle RSS ([\d.]+) MiB, "
+                       r"PSS ([\d.]+) MiB", line)
+        if run:
+            values = per_program.setdefault(by(run.group(1)), ([], [], [], []))
+            for index in range(4):
+                values[index].append(float(run.group(index + 2)))
+    return per_program
+
+
+FIRST_PAINT_MEASURES = (("cold start to first paint, wall", "ms", "start"),
+                        ("cold start to first paint, CPU of all processes", "ms", "start"),
+                        ("idle resident memory, all processes (RSS)", "MiB", "rss"),
+                        ("idle proportional memory, all processes (PSS)", "MiB", "pss"))
 
 
 def first_paint_rows(table, output):
-    """Cold start (wall, CPU) and idle memory; runs interleaved by first_paint."""
-    per_program = {}
-    for line in output.splitlines():
-        run = re.match(r"(\S+): first paint ([\d.]+) ms, CPU ([\d.]+) ms, idle RSS ([\d.]+) MiB, "
-                       r"PSS ([\d.]+) MiB", line)
-        if run:
-            values = per_program.setdefault(program_of(run.group(1)), ([], [], [], []))
-            for index in range(4):
-                values[index].append(float(run.group(index + 2)))
+    """Cold start (wall, CPU) and idle memory; runs interleaved by first_paint:
+    against the floor, and against the same host with WebKitGTK's defaults."""
+    per_program = first_paint_runs(output)
     if "Quiltmark" not in per_program or "floor" not in per_program:
         return
     ours, floor = per_program["Quiltmark"], per_program["floor"]
     other = per_program.get("MiniBrowser")
-    for index, (measure, unit, kind) in enumerate(
-            (("cold start to first paint, wall", "ms", "start"),
-             ("cold start to first paint, CPU of all processes", "ms", "start"),
-             ("idle resident memory, all processes (RSS)", "MiB", "memory"),
-             ("idle proportional memory, all processes (PSS)", "MiB", "memory"))):
+    defaults = per_program.get("floor defaults")
+    rows = []
+    for index, (measure, unit, kind) in enumerate(FIRST_PAINT_MEASURES):
         low, high = quartiles(ours[index])
         median, base = statistics.median(ours[index]), statistics.median(floor[index])
         theirs = ""
@@ -133,17 +156,54 @@ def first_paint_rows(table, output):
             theirs = f"{mini:.1f} {unit} (Quiltmark {ratio(median, mini)})"
         table.add(f"{measure}, {len(ours[index])} runs", f"{median:.1f} {unit}",
                   f"IQR {low:.1f} – {high:.1f} {unit}", f"floor {base:.1f} {unit}",
-                  ratio(median, base), goal(kind), theirs)
+                  ratio(median, base), goal("start" if kind == "start" else "memory"), theirs)
+        if defaults:
+            plain = statistics.median(defaults[index])
+            target = f"≤ {DEFAULTS_GOALS[kind]:g}×" if kind in DEFAULTS_GOALS else ""
+            rows.append((f"{measure}, against WebKitGTK's default engine settings (the floor "
+                         f"with `--engine defaults`), {len(ours[index])} runs",
+                         f"{median:.1f} {unit}", f"IQR {low:.1f} – {high:.1f} {unit}",
+                         f"default settings {plain:.1f} {unit}", ratio(median, plain), target))
+    for row in rows:
+        table.add(*row)
+
+
+def engine_setting_rows(table, output):
+    """What each engine setting saves alone: the floor with WebKitGTK's
+    defaults plus that one setting, against the floor with the defaults only,
+    runs interleaved by first_paint. A saving is the defaults' median less
+    the setting's."""
+    per_setting = first_paint_runs(output)
+    defaults = per_setting.pop("floor defaults", None)
+    if not defaults:
+        return
+    base = [statistics.median(values) for values in defaults]
+    table.add(f"WebKitGTK's default engine settings (the floor with `--engine defaults`), "
+              f"{len(defaults[0])} runs",
+              f"PSS {base[3]:.1f} MiB, RSS {base[2]:.1f} MiB, first paint {base[0]:.0f} ms "
+              f"(CPU {base[1]:.0f} ms)",
+              f"PSS IQR {quartiles(defaults[3])[0]:.1f} – {quartiles(defaults[3])[1]:.1f} MiB")
+    for program, values in per_setting.items():
+        if not program.startswith("floor"):
+            continue
+        name = program.removeprefix("floor").strip() or "all"
+        mine = [statistics.median(v) for v in values]
+        low, high = quartiles(values[3])
+        what = ("all of them (Quiltmark's, the floor's)" if name == "all" else
+                f"`{name}` alone")
+        table.add(f"engine setting {what}: saves against the defaults, {len(values[0])} runs",
+                  f"PSS {base[3] - mine[3]:.1f} MiB, RSS {base[2] - mine[2]:.1f} MiB, "
+                  f"first paint {base[0] - mine[0]:.0f} ms (CPU {base[1] - mine[1]:.0f} ms)",
+                  f"PSS {mine[3]:.1f} MiB (IQR {low:.1f} – {high:.1f}), first paint "
+                  f"{mine[0]:.0f} ms", "defaults (same run)",
+                  f"PSS {ratio(mine[3], base[3])}, first paint {ratio(mine[0], base[0])}")
 
 
 def stalled_paint_rows(table, output):
     """First paint behind a proxy that never answers (run through env) against
     the same program offline, runs interleaved by first_paint."""
-    walls = {}
-    for line in output.splitlines():
-        run = re.match(r"(\S+): first paint ([\d.]+) ms", line)
-        if run:
-            walls.setdefault(os.path.basename(run.group(1)), []).append(float(run.group(2)))
+    by_file = lambda command: os.path.basename(command.split(" ")[0])
+    walls = {program: values[0] for program, values in first_paint_runs(output, by_file).items()}
     ours, offline = walls.get("env"), walls.get("quiltmark")
     if not ours or not offline:
         return
@@ -287,6 +347,7 @@ def main(results):
                         f"({desktop})", runs)
 
     first_paint_rows(table, text(os.path.join(results, "first_paint.txt")))
+    engine_setting_rows(table, text(os.path.join(results, "engine_settings.txt")))
     stalled_paint_rows(table, text(os.path.join(results, "first_paint_stalled.txt")))
     roundtrip_rows(table, text(os.path.join(results, "invoke_roundtrip.txt")))
     growth_rows(table, text(os.path.join(results, "snap_growth.txt")))

@@ -6,8 +6,9 @@
 // Start reading at run_shell() at the bottom; GtkApp owns everything a run
 // creates. The page's scheme is served by gtk_asset_server, the window keys
 // of the configuration are applied by gtk_main_window, the back/forward and
-// zoom keys come from gtk_view_input, and a lost display ends the program as
-// gtk_display_loss says.
+// zoom keys come from gtk_view_input, a lost display ends the program as
+// gtk_display_loss says, and how the web engine runs (GPU compositing, the
+// memory check) is engine_settings' table.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -21,6 +22,7 @@
 #include "app_config.h"
 #include "bridge.h"
 #include "engine_restarts.h"
+#include "engine_settings.h"
 #include "glib_url.h"
 #include "gobject_cast.h"
 #include "gtk_asset_server.h"
@@ -35,9 +37,6 @@
 
 namespace qm::shell {
 namespace {
-
-// How often the web process measures its own memory (WebKit's default is 30 s).
-constexpr double memory_check_interval_s = 300.0;
 
 #ifdef NDEBUG
 constexpr bool debug_build = false;
@@ -130,13 +129,7 @@ void apply_settings(WebKitWebView* view, const WindowConfig& config) {
     // Developer tools only where a developer builds the program.
     webkit_settings_set_enable_developer_extras(settings, config.devtools.value_or(debug_build));
     webkit_settings_set_enable_javascript(settings, !config.javascript_disabled);
-    // The panel is a small static page: drawing it without GPU compositing
-    // costs nothing visible, while compositing keeps a GL context alive that
-    // redraws on every text change (every title poll) and, on machines
-    // without a GPU, runs in software: about 1 % of a core at idle against
-    // 0.2 % without it, and some 80 MiB less memory.
-    webkit_settings_set_hardware_acceleration_policy(settings,
-                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    engine::apply_view_settings(settings);
     if (config.user_agent) webkit_settings_set_user_agent(settings, config.user_agent->c_str());
     if (config.background_color) {
         const auto& c = *config.background_color;
@@ -291,17 +284,7 @@ void GtkApp::prepare_web_context() {
     GObjectPtr<WebKitWebsiteDataManager> data(
         webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
                                         "base-cache-directory", cache_dir.c_str(), nullptr));
-    // WebKit's web process checks its memory every 30 s by default, reading
-    // /proc/self/smaps: 15-40 ms of CPU each time here, more than the whole
-    // idle budget of a panel that sits still for hours. The page is small and
-    // fixed, so a check every five minutes still catches a runaway in time.
-    WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
-    webkit_memory_pressure_settings_set_poll_interval(memory, memory_check_interval_s);
-    web_context_.reset(
-        WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(),
-                                        "memory-pressure-settings", memory, nullptr)));
-    webkit_memory_pressure_settings_free(memory);
-    webkit_web_context_set_cache_model(web_context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    web_context_.reset(engine::new_web_context(data.get()));
     serve_app_scheme(web_context_.get(), context_.assets);
 }
 
