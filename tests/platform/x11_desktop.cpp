@@ -82,8 +82,8 @@ Window XDesktop::create_window(const std::optional<std::string>& title, int x, i
 void XDesktop::set_name(Window window, const std::string& name) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());
     const int length = static_cast<int>(name.size());
-    XChangeProperty(display_, window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8,
-                    PropModeReplace, bytes, length);
+    XChangeProperty(display_, window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8, PropModeReplace,
+                    bytes, length);
     XChangeProperty(display_, window, XA_WM_NAME, atom("UTF8_STRING"), 8, PropModeReplace, bytes,
                     length);
     XFlush(display_);
@@ -96,8 +96,7 @@ std::optional<std::string> XDesktop::name(Window window) {
     unsigned long after = 0;
     unsigned char* data = nullptr;
     if (XGetWindowProperty(display_, window, atom("_NET_WM_NAME"), 0, 1 << 16, False,
-                           atom("UTF8_STRING"), &type, &format, &count, &after,
-                           &data) != Success ||
+                           atom("UTF8_STRING"), &type, &format, &count, &after, &data) != Success ||
         data == nullptr) {
         return std::nullopt;
     }
@@ -107,23 +106,7 @@ std::optional<std::string> XDesktop::name(Window window) {
 }
 
 Window XDesktop::create_top_dock(int height) {
-    const int screen = DefaultScreen(display_);
-    const int width = DisplayWidth(display_, screen);
-    Window dock = XCreateSimpleWindow(display_, root_, 0, 0, static_cast<unsigned>(width),
-                                      static_cast<unsigned>(height), 0,
-                                      BlackPixel(display_, screen), BlackPixel(display_, screen));
-    Atom dock_type = atom("_NET_WM_WINDOW_TYPE_DOCK");
-    XChangeProperty(display_, dock, atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(&dock_type), 1);
-    // left, right, top, bottom, then the start and end of each strut.
-    long partial[12] = {0, 0, height, 0, 0, 0, 0, 0, 0, width - 1, 0, 0};
-    XChangeProperty(display_, dock, atom("_NET_WM_STRUT_PARTIAL"), XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(partial), 12);
-    XChangeProperty(display_, dock, atom("_NET_WM_STRUT"), XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(partial), 4);
-    XMapWindow(display_, dock);
-    XSync(display_, False);
-    return dock;
+    return create_monitor_dock(screen_area(), height);
 }
 
 Window XDesktop::create_monitor_dock(const WorkArea& monitor, int height) {
@@ -136,8 +119,9 @@ Window XDesktop::create_monitor_dock(const WorkArea& monitor, int height) {
     Atom dock_type = atom("_NET_WM_WINDOW_TYPE_DOCK");
     XChangeProperty(display_, dock, atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&dock_type), 1);
-    // Struts are measured from the screen's edges: a monitor below the top
-    // of the screen reserves its own offset too.
+    // left, right, top, bottom, then the start and end of each strut. Struts
+    // are measured from the screen's edges: a monitor below the top of the
+    // screen reserves its own offset too.
     long partial[12] = {0, 0, monitor.top + height, 0, 0, 0, 0, 0, monitor.left, monitor.right - 1,
                         0, 0};
     XChangeProperty(display_, dock, atom("_NET_WM_STRUT_PARTIAL"), XA_CARDINAL, 32, PropModeReplace,

@@ -27,20 +27,6 @@ Atom atom(GdkDisplay* display, const char* name) {
     return gdk_x11_get_xatom_by_name_for_display(display, name);
 }
 
-// GDK's error trap around requests made outside the window control's.
-class Trap {
-  public:
-    explicit Trap(GdkDisplay* display) : display_(display) {
-        gdk_x11_display_error_trap_push(display_);
-    }
-    ~Trap() { gdk_x11_display_error_trap_pop_ignored(display_); }
-    Trap(const Trap&) = delete;
-    Trap& operator=(const Trap&) = delete;
-
-  private:
-    GdkDisplay* display_;
-};
-
 }  // namespace
 
 ActiveWindowModel::ActiveWindowModel(GdkDisplay* display)
@@ -51,7 +37,7 @@ ActiveWindowModel::ActiveWindowModel(GdkDisplay* display)
     Display* x = gdk_x11_display_get_xdisplay(display_);
     root_ = DefaultRootWindow(x);
     {
-        Trap trap(display_);
+        ErrorTrap trap(display_);
         XWindowAttributes attributes{};
         if (XGetWindowAttributes(x, root_, &attributes) != 0) {
             root_added_ = PropertyChangeMask & ~attributes.your_event_mask;
@@ -69,7 +55,7 @@ ActiveWindowModel::ActiveWindowModel(GdkDisplay* display)
 
 ActiveWindowModel::~ActiveWindowModel() {
     gdk_window_remove_filter(nullptr, &ActiveWindowModel::on_event, this);
-    Trap trap(display_);
+    ErrorTrap trap(display_);
     unfollow();
     if (root_added_ != 0) remove_added(root_, root_added_);
 }

@@ -65,21 +65,6 @@
 namespace qm::x11 {
 namespace {
 
-// Errors caused by requests made while this is alive are ignored, also those
-// that the server reports after it is gone (GDK matches them by serial).
-class ErrorTrap {
-  public:
-    explicit ErrorTrap(GdkDisplay* display) : display_(display) {
-        gdk_x11_display_error_trap_push(display_);
-    }
-    ~ErrorTrap() { gdk_x11_display_error_trap_pop_ignored(display_); }
-    ErrorTrap(const ErrorTrap&) = delete;
-    ErrorTrap& operator=(const ErrorTrap&) = delete;
-
-  private:
-    GdkDisplay* display_;
-};
-
 // How long a snap waits for the window manager to act on one request. A
 // window manager answers within a few milliseconds; the limit only matters
 // for one that ignores the request, and bounds what that costs the panel.
@@ -202,11 +187,7 @@ class X11Desktop final : public Desktop {
         const auto ask_again = [&] {
             // A window manager slower than the limit may still have the
             // window in a state that makes it ignore the placement.
-            const WmState state = wm_state(display_, window_);
-            if (state.maximized || state.fullscreen) {
-                leave_maximized_and_fullscreen(watch);
-                frames = window_frames(display_, window_);
-            }
+            if (leave_maximized_and_fullscreen(watch)) frames = window_frames(display_, window_);
             asked_with = frames;
             expected = expected_rect(target, asked_with.visible(), hints, area_);
             request_move_resize(display_, window_, move_resize_for(expected, asked_with));

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <gdk/gdk.h>
+#include <gdk/gdkx.h>
 
 #include <cstdint>
 #include <functional>
@@ -29,6 +30,21 @@
 namespace qm::x11 {
 
 using XWindowId = unsigned long;  // Xlib's Window
+
+// Errors caused by requests made while this is alive are ignored, also those
+// that the server reports after it is gone (GDK matches them by serial).
+class ErrorTrap {
+  public:
+    explicit ErrorTrap(GdkDisplay* display) : display_(display) {
+        gdk_x11_display_error_trap_push(display_);
+    }
+    ~ErrorTrap() { gdk_x11_display_error_trap_pop_ignored(display_); }
+    ErrorTrap(const ErrorTrap&) = delete;
+    ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+  private:
+    GdkDisplay* display_;
+};
 
 // _NET_ACTIVE_WINDOW of the default screen; 0 when no window is active.
 XWindowId active_window(GdkDisplay* display);
