@@ -40,7 +40,9 @@ std::optional<Json> read_json(std::string_view reply) {
     };
     Json document = Json::parse(well_formed_utf8(reply), within_limit, false);
     if (too_deep || document.is_discarded()) return std::nullopt;
-    return document;
+    // In place: a plain return could also convert through the document's own
+    // conversion operator, and moving never copies (which would recurse).
+    return std::optional<Json>(std::in_place, std::move(document));
 }
 
 const Json* member(const Json& object, const char* key) {

@@ -65,8 +65,13 @@ std::optional<WindowTitle> CompositorWindowControl::foreground_window_title() {
             Clock::now() + (answered_once_ ? read_budget : first_read_budget));
         if (read.answered) {
             answered_once_ = true;
-            last_title_.reset();
-            if (read.window) last_title_ = std::move(read.window->title);
+            // Built anew rather than assigned over: GCC 14 and 16 take the
+            // assignment into an optional for a read of the old string.
+            if (read.window) {
+                last_title_.emplace(std::move(read.window->title));
+            } else {
+                last_title_.reset();
+            }
         }
     }
     if (!last_title_) return std::nullopt;
