@@ -24,6 +24,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -545,18 +546,25 @@ TEST_P(CompositorWindowControlTest, TitleComesBack) {
 TEST_P(CompositorWindowControlTest, EveryActionPutsTheFrameWhereSnapLayoutSays) {
     // The core's table: maximize first, so the placement after it has to take
     // a maximized window out of that state.
+    std::size_t landed = 0;
     for (const auto& [action, name] : qm::snap_actions) {
         SCOPED_TRACE(std::string(name));
         snap(name);
-        EXPECT_TRUE(frame_becomes([&](const Seen& seen) {
+        const bool there = frame_becomes([&](const Seen& seen) {
             const qm::SnapTarget target = qm::snap_layout(action, seen.area, gap);
             return target.kind == qm::SnapKind::Maximize
                        ? qm::SnapRect{seen.area.left, seen.area.top,
                                       seen.area.right - seen.area.left,
                                       seen.area.bottom - seen.area.top}
                        : target.rect;
-        }));
+        });
+        EXPECT_TRUE(there);
+        landed += there ? 1 : 0;
     }
+    // For the logs of runs on other releases: how many landed, at a glance.
+    std::printf("SNAPS %s %s: %zu/%zu landed\n", on_gnome() ? "GNOME Shell" : "KWin",
+                GetParam() == Kind::native ? "native" : "XWayland", landed,
+                qm::snap_actions.size());
 }
 
 // Maximize and at once another snap, many times over: the second lands
@@ -830,11 +838,13 @@ TEST_P(CompositorWindowControlTest, SpoofedKwinReportsAreDropped) {
 TEST_P(CompositorWindowControlTest, ExtensionDisabledFallsBackAndEnabledComesBack) {
     if (!on_gnome()) GTEST_SKIP() << "GNOME Shell only";
     settle();
-    const auto extension = [](const char* method) {
+    // The one with-gnome-shell enabled, in the format the running shell loads.
+    const char* uuid = std::getenv("QM_EXTENSION_UUID");
+    ASSERT_NE(uuid, nullptr);
+    const auto extension = [uuid](const char* method) {
         return run({"gdbus", "call", "--session", "--dest", "org.gnome.Shell", "--object-path",
                     "/org/gnome/Shell", "--method",
-                    std::string("org.gnome.Shell.Extensions.") + method,
-                    "quiltmark-gnome43@quiltmark.app"});
+                    std::string("org.gnome.Shell.Extensions.") + method, uuid});
     };
     ASSERT_EQ(extension("DisableExtension").status, 0);
     ASSERT_TRUE(wait_until([] { return name_owner("org.quiltmark.Shell").empty(); },
