@@ -20,8 +20,8 @@
 #include "main_window.h"
 #include "runtime_discovery.h"
 #include "webview2_view.h"
-#include "win32_shell.h"
 #include "wide_text.h"
+#include "win32_shell.h"
 
 namespace qm::wv2 {
 namespace {
