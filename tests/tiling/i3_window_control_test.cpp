@@ -47,20 +47,23 @@ class ScriptedChannel final : public I3Channel {
 };
 
 // A tiled window (container 42) focused on a workspace at 0,30 1280x994.
-const std::string tiled_tree = R"({"type":"root","nodes":[{"type":"output","nodes":[
+const std::string tiled_tree =
+    R"({"type":"root","nodes":[{"type":"output","rect":{"x":0,"y":0,"width":1280,"height":1024},"nodes":[
   {"type":"workspace","rect":{"x":0,"y":30,"width":1280,"height":994},"nodes":[
     {"type":"con","id":42,"name":"Editor","window":7,"focused":true,"fullscreen_mode":0,
      "floating":"auto_off","rect":{"x":0,"y":30,"width":1280,"height":994}}]}]}]})";
 
 // A floating, fullscreen one, at 10,40 300x200 (i3: its rect is its frame).
-const std::string floating_fullscreen_tree = R"({"type":"root","nodes":[{"type":"output","nodes":[
+const std::string floating_fullscreen_tree =
+    R"({"type":"root","nodes":[{"type":"output","rect":{"x":0,"y":0,"width":1280,"height":1024},"nodes":[
   {"type":"workspace","rect":{"x":0,"y":30,"width":1280,"height":994},"floating_nodes":[
     {"type":"floating_con","id":5,"nodes":[
       {"type":"con","id":43,"name":"Video","window":8,"focused":true,"fullscreen_mode":1,
        "floating":"user_on","rect":{"x":10,"y":40,"width":300,"height":200}}]}]}]}]})";
 
 // A workspace too small for a snap: its left half has no width.
-const std::string tiny_tree = R"({"type":"root","nodes":[{"type":"output","nodes":[
+const std::string tiny_tree =
+    R"({"type":"root","nodes":[{"type":"output","rect":{"x":0,"y":0,"width":1280,"height":1024},"nodes":[
   {"type":"workspace","rect":{"x":0,"y":0,"width":2,"height":2},"nodes":[
     {"type":"con","id":44,"name":"Tiny","window":9,"focused":true,
      "rect":{"x":0,"y":0,"width":2,"height":2}}]}]}]})";

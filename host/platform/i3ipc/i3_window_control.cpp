@@ -28,7 +28,7 @@ class I3Desktop final : public Desktop {
     bool take_foreground_window() override {
         const std::optional<std::string> tree = channel_.request(MessageType::get_tree, "");
         if (tree) con_ = read_focused_container(*tree, dialect_);
-        return con_.has_value();
+        return con_.has_value() && con_->placeable;
     }
 
     void maximize() override {
