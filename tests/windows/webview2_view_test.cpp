@@ -140,7 +140,7 @@ class WebView2Page : public ::testing::Test {
 // scripts, and the page only once every script is ready.
 const std::vector<std::string> page_set_up = {
     "controller",  "resources", "filter", "messages", "process-failed", "new-window",
-    "permissions", "downloads", "script", "script",   "script", "navigate"};
+    "permissions", "downloads", "script", "script",   "script",         "navigate"};
 
 TEST_F(WebView2Page, InjectsThePageScriptsBeforeLoadingTheAppsPage) {
     EXPECT_TRUE(failures.empty());
