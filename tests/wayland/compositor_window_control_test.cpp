@@ -453,6 +453,16 @@ Outcome run(const std::vector<std::string>& args) {
     return out;
 }
 
+// Our extension switched off or on through GNOME Shell (method
+// "DisableExtension" or "EnableExtension"): the one with-gnome-shell enabled,
+// in the format the running shell loads.
+Outcome switch_extension(const char* method) {
+    const char* uuid = std::getenv("QM_EXTENSION_UUID");
+    return run({"gdbus", "call", "--session", "--dest", "org.gnome.Shell", "--object-path",
+                "/org/gnome/Shell", "--method", std::string("org.gnome.Shell.Extensions.") + method,
+                uuid != nullptr ? uuid : "(with-gnome-shell names none)"});
+}
+
 // A call to our GNOME extension from another process (gdbus).
 Outcome gdbus_to_extension(const std::string& method, const std::vector<std::string>& args = {}) {
     std::vector<std::string> argv = {"gdbus",
@@ -838,15 +848,7 @@ TEST_P(CompositorWindowControlTest, SpoofedKwinReportsAreDropped) {
 TEST_P(CompositorWindowControlTest, ExtensionDisabledFallsBackAndEnabledComesBack) {
     if (!on_gnome()) GTEST_SKIP() << "GNOME Shell only";
     settle();
-    // The one with-gnome-shell enabled, in the format the running shell loads.
-    const char* uuid = std::getenv("QM_EXTENSION_UUID");
-    ASSERT_NE(uuid, nullptr);
-    const auto extension = [uuid](const char* method) {
-        return run({"gdbus", "call", "--session", "--dest", "org.gnome.Shell", "--object-path",
-                    "/org/gnome/Shell", "--method",
-                    std::string("org.gnome.Shell.Extensions.") + method, uuid});
-    };
-    ASSERT_EQ(extension("DisableExtension").status, 0);
+    ASSERT_EQ(switch_extension("DisableExtension").status, 0);
     ASSERT_TRUE(wait_until([] { return name_owner("org.quiltmark.Shell").empty(); },
                            std::chrono::seconds(10)));
     const std::string read = qm::active_window_text(control_->foreground_window_title());
@@ -855,7 +857,7 @@ TEST_P(CompositorWindowControlTest, ExtensionDisabledFallsBackAndEnabledComesBac
     } else {
         EXPECT_NE(read, title_);
     }
-    ASSERT_EQ(extension("EnableExtension").status, 0);
+    ASSERT_EQ(switch_extension("EnableExtension").status, 0);
     EXPECT_TRUE(wait_until(
         [&] { return qm::active_window_text(control_->foreground_window_title()) == title_; },
         std::chrono::seconds(5)));
@@ -978,13 +980,7 @@ TEST_P(CompositorWindowControlTest, ProgramsHoldingTheNamesAreNamedOrPassedOver)
         for (int poll = 0; poll < 3; ++poll) EXPECT_EQ(read_within_poll_wait(*control), title_);
     }
 
-    const auto extension = [](const char* method) {
-        return run({"gdbus", "call", "--session", "--dest", "org.gnome.Shell", "--object-path",
-                    "/org/gnome/Shell", "--method",
-                    std::string("org.gnome.Shell.Extensions.") + method,
-                    "quiltmark-gnome43@quiltmark.app"});
-    };
-    ASSERT_EQ(extension("DisableExtension").status, 0);
+    ASSERT_EQ(switch_extension("DisableExtension").status, 0);
     ASSERT_TRUE(wait_until([] { return name_owner("org.quiltmark.Shell").empty(); },
                            std::chrono::seconds(10)));
     {
@@ -1012,7 +1008,7 @@ TEST_P(CompositorWindowControlTest, ProgramsHoldingTheNamesAreNamedOrPassedOver)
     EXPECT_EQ(shell_held.find("org.quiltmark.Shell", shell_held.find("org.quiltmark.Shell") + 1),
               std::string::npos)
         << "said more than once: " << shell_held;
-    ASSERT_EQ(extension("EnableExtension").status, 0);
+    ASSERT_EQ(switch_extension("EnableExtension").status, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, CompositorWindowControlTest,
