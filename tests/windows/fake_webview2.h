@@ -727,17 +727,17 @@ struct Environment final : Object<ICoreWebView2Environment> {
 
 #undef QM_UNUSED_SLOT
 
-// The way into the stand-in runtime, as discovery finds it: the version
-// installed at the time. Like the real one, it answers on a later turn of the
-// loop; an entry found before the installed version changed can no longer
-// make an environment.
-inline HRESULT start_environment(
-    const EnvironmentEntry& entry, const wchar_t* user_data_folder,
-    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+// The stand-in runtime's environment creation, as create_environment()
+// starts it: the version installed at the time, or no runtime at all. Like
+// the real one, it answers on a later turn of the loop; an environment asked
+// for before the installed version changed cannot be made any more.
+inline HRESULT create_environment(
+    PCWSTR user_data_folder, ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
     FakeRuntime* runtime = runtime_in_use;
+    if (runtime->installed_version.empty()) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
     runtime->user_data_folder = user_data_folder ? user_data_folder : L"";
     ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> completed = handler;
-    const std::wstring version = entry.version;
+    const std::wstring version = runtime->installed_version;
     later([runtime, completed, version] {
         if (version != runtime->installed_version) {
             completed->Invoke(HRESULT_FROM_WIN32(ERROR_PRODUCT_UNINSTALLED), nullptr);
@@ -749,13 +749,6 @@ inline HRESULT start_environment(
         completed->Invoke(S_OK, environment.Get());
     });
     return S_OK;
-}
-
-// What discovery finds now: nothing once the runtime is uninstalled.
-inline std::optional<EnvironmentEntry> entry() {
-    if (runtime_in_use->installed_version.empty()) return std::nullopt;
-    return EnvironmentEntry{EnvironmentEntry::Kind::loader, nullptr, &start_environment, nullptr,
-                            runtime_in_use->installed_version};
 }
 
 // Runs the tasks posted to this thread (post_to_loop with no window), as the

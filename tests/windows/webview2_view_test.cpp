@@ -33,20 +33,14 @@ void record_dialog(HWND) {
     events.emplace_back("dialog");
 }
 
-// A runtime whose environment creation fails as the loader's does when it
-// finds no runtime: through the completion handler.
-HRESULT start_without_runtime(const EnvironmentEntry&, const wchar_t*,
-                              ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+// A runtime whose environment creation fails as the loader's does when the
+// runtime it found fails to start: through the completion handler.
+HRESULT create_without_runtime(const wchar_t*, EnvironmentCompletedHandler* handler) {
     handler->Invoke(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), nullptr);
     return S_OK;
 }
 
-const RuntimeAccess stand_in{&fake::entry, &record_dialog, &fake::clock};
-
-std::optional<EnvironmentEntry> entry_without_runtime() {
-    return EnvironmentEntry{
-        EnvironmentEntry::Kind::loader, nullptr, &start_without_runtime, nullptr, {}};
-}
+const RuntimeAccess stand_in{&fake::create_environment, &record_dialog, &fake::clock};
 
 class WebView2Page : public ::testing::Test {
   protected:
@@ -140,7 +134,7 @@ class WebView2Page : public ::testing::Test {
 // scripts, and the page only once every script is ready.
 const std::vector<std::string> page_set_up = {
     "controller",  "resources", "filter", "messages", "process-failed", "new-window",
-    "permissions", "downloads", "script", "script",   "script", "navigate"};
+    "permissions", "downloads", "script", "script",   "script",         "navigate"};
 
 TEST_F(WebView2Page, InjectsThePageScriptsBeforeLoadingTheAppsPage) {
     EXPECT_TRUE(failures.empty());
@@ -517,7 +511,7 @@ TEST(WebView2MissingRuntime, TheDialogComesFromTheLoopAfterTheCompletionHandler)
                          page_endpoints(shell::ShellPlan{}, context),
                          injected_scripts(context, false)};
     auto made =
-        webview2_factory_with(RuntimeAccess{&entry_without_runtime, &record_dialog, &fake::clock})(
+        webview2_factory_with(RuntimeAccess{&create_without_runtime, &record_dialog, &fake::clock})(
             nullptr, page,
             [](shell::ShellError error) { events.push_back("fail: " + error.description); });
     ASSERT_TRUE(std::holds_alternative<std::unique_ptr<WebView>>(made));

@@ -79,8 +79,8 @@ class State : public std::enable_shared_from_this<State> {
           runtime_(runtime),
           data_folder_(std::move(data_folder)) {}
 
-    // Creates the environment through `entry`, then the controller and the page.
-    HRESULT start(const EnvironmentEntry& entry);
+    // Creates the environment, then the controller and the page.
+    HRESULT start();
     void set_bounds(const RECT& bounds) {
         bounds_ = bounds;
         if (controller_) controller_->put_Bounds(bounds_);
@@ -172,11 +172,11 @@ class State : public std::enable_shared_from_this<State> {
     ComPtr<ICoreWebView2> web_view_;
 };
 
-HRESULT State::start(const EnvironmentEntry& entry) {
-    auto completed = handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-        iid_environment_completed_handler, &State::on_environment);
-    return entry.start(entry, data_folder_.empty() ? nullptr : data_folder_.c_str(),
-                       completed.Get());
+HRESULT State::start() {
+    auto completed = handler<EnvironmentCompletedHandler>(iid_environment_completed_handler,
+                                                          &State::on_environment);
+    return runtime_.create_environment(data_folder_.empty() ? nullptr : data_folder_.c_str(),
+                                       completed.Get());
 }
 
 // Every new environment comes from discovery made now: after a runtime update
@@ -184,8 +184,7 @@ HRESULT State::start(const EnvironmentEntry& entry) {
 // Environment works since it uses the latest version".
 void State::start_again(const char* what) {
     close();
-    const auto entry = runtime_.find_entry();
-    const HRESULT started = entry ? start(*entry) : runtime_not_found;
+    const HRESULT started = start();
     if (FAILED(started)) report(started, what);
 }
 
@@ -541,7 +540,7 @@ std::wstring profile_folder(const AppContext& context, const WindowConfig& confi
 
 WebViewFactory webview2_factory() {
     return webview2_factory_with(
-        RuntimeAccess{&find_environment_entry, &show_missing_runtime_dialog, &monotonic_ms});
+        RuntimeAccess{&create_environment, &show_missing_runtime_dialog, &monotonic_ms});
 }
 
 // The factory runs from the shell's start-up, before the loop and outside
@@ -549,18 +548,15 @@ WebViewFactory webview2_factory() {
 WebViewFactory webview2_factory_with(RuntimeAccess runtime) {
     return [runtime](HWND window, const PageSetup& page,
                      FailFn fail) -> std::variant<std::unique_ptr<WebView>, shell::ShellError> {
-        const auto entry = runtime.find_entry();
-        if (!entry) {
+        auto state = std::make_shared<State>(window, page, std::move(fail), runtime,
+                                             profile_folder(*page.context, *page.window));
+        const HRESULT started = state->start();
+        if (started == runtime_not_found) {
             runtime.show_dialog(window);
             return shell::ShellError{"could not find the WebView2 Runtime"};
         }
-        auto state = std::make_shared<State>(window, page, std::move(fail), runtime,
-                                             profile_folder(*page.context, *page.window));
-        const HRESULT started = state->start(*entry);
-        if (FAILED(started)) {
-            if (started == runtime_not_found) runtime.show_dialog(window);
+        if (FAILED(started))
             return shell::ShellError{"failed to start WebView2: " + hresult_text(started)};
-        }
         return std::make_unique<WebView2View>(std::move(state));
     };
 }

@@ -1,9 +1,9 @@
 // The product's web view: Microsoft Edge WebView2 hosted in a shell window.
 //
-// webview2_factory() finds the runtime (runtime_discovery.h), shows the
-// missing-runtime dialog when there is none, and otherwise creates the
-// environment and the controller asynchronously (retrying the controller
-// from a new environment, as Microsoft asks). Once the controller exists it
+// webview2_factory() creates the environment as Microsoft's loader does
+// (runtime_discovery.h), shows the missing-runtime dialog when there is no
+// runtime, and otherwise creates the controller asynchronously (retrying the
+// controller from a new environment, as Microsoft asks). Once the controller exists it
 // closes what a shipped program must not offer (developer tools, popups,
 // downloads, permission prompts), serves the asset store under the app's own
 // origin and answers every request there, routes page messages to the
@@ -26,12 +26,12 @@ namespace qm::wv2 {
 
 WebViewFactory webview2_factory();
 
-// What the web view takes from the system: the way into the runtime (found
-// anew for every environment), the missing-runtime dialog, and the monotonic
-// clock in milliseconds. The tests pass the stand-in runtime, a dialog that
-// only records and the stand-in's clock.
+// What the web view takes from the system: the environment's creation (the
+// runtime found anew every time), the missing-runtime dialog, and the
+// monotonic clock in milliseconds. The tests pass the stand-in runtime, a
+// dialog that only records and the stand-in's clock.
 struct RuntimeAccess {
-    std::optional<EnvironmentEntry> (*find_entry)();
+    HRESULT (*create_environment)(PCWSTR user_data_folder, EnvironmentCompletedHandler* handler);
     void (*show_dialog)(HWND owner);
     std::int64_t (*now_ms)();
 };
