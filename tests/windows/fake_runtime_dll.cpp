@@ -10,7 +10,9 @@
 //    arguments are as expected, E_INVALIDARG otherwise. With
 //    QM_FAKE_LOADER_ANSWER=late in the environment, the loader gives its
 //    "no runtime" answer later, through the handler, as the real one does
-//    when the runtime it found fails to start.
+//    when the runtime it found fails to start; with =fail it returns E_FAIL,
+//    as it does when the runtime cannot start ("Edge runtime unable to
+//    start").
 //  - Logging (the discovery table, runtime_discovery_test.cpp): with
 //    QM_FAKE_RUNTIME_LOG naming a file, the runtime's entry appends one line
 //    per call to it: "<its own path>|<check>|<kind>|<user data folder>|
@@ -33,9 +35,9 @@ constexpr wchar_t test_data_folder[] = L"C:\\qm-test-data";
 
 using Handler = qm::wv2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
 
-bool answers_late() {
+bool loader_answers(const char* kind) {
     const char* answer = std::getenv("QM_FAKE_LOADER_ANSWER");
-    return answer != nullptr && std::strcmp(answer, "late") == 0;
+    return answer != nullptr && std::strcmp(answer, kind) == 0;
 }
 
 bool is_test_folder(PCWSTR folder) {
@@ -146,8 +148,9 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
     CreateCoreWebView2EnvironmentWithOptions(PCWSTR browser_executable_folder,
                                              PCWSTR user_data_folder, IUnknown* options,
                                              Handler* handler) {
+    if (loader_answers("fail")) return E_FAIL;
     if (!is_test_folder(user_data_folder)) {
-        if (!answers_late()) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+        if (!loader_answers("late")) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
         handler->Invoke(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), nullptr);
         return S_OK;
     }

@@ -128,7 +128,10 @@ class State : public std::enable_shared_from_this<State> {
         if (!posted) fail_(std::move(error));
     }
     void fail_now(bool missing_runtime, shell::ShellError error) {
-        if (missing_runtime) runtime_.show_dialog(window_);
+        if (missing_runtime) {
+            runtime_.show_dialog(window_);
+            error.user_told = true;
+        }
         fail_(std::move(error));
     }
     void give_up() { fail_(shell::ShellError{std::string(engine_gave_up_text)}); }
@@ -553,7 +556,7 @@ WebViewFactory webview2_factory_with(RuntimeAccess runtime) {
         const HRESULT started = state->start();
         if (started == runtime_not_found) {
             runtime.show_dialog(window);
-            return shell::ShellError{"could not find the WebView2 Runtime"};
+            return shell::ShellError{"could not find the WebView2 Runtime", true};
         }
         if (FAILED(started))
             return shell::ShellError{"failed to start WebView2: " + hresult_text(started)};
