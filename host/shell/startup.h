@@ -64,7 +64,7 @@ struct StartupParts {
     // Shows a fatal error's message to the user, where standard error reaches
     // nobody: the Windows program has no console, so a dialog there. Empty:
     // standard error only.
-    std::function<void(const std::string& message)> show_fatal;
+    std::function<void(const std::string& message)> show_fatal = {};
 };
 
 // Start-up and run, in order: builder, link opener, command handler, setup

@@ -102,7 +102,6 @@ class StartupTest : public ::testing::Test {
                 build_stack_ = current_stack_size();
                 return empty_context();
             },
-            {},
         };
     }
 
