@@ -206,7 +206,8 @@ TEST_F(WebView2Page, ServesThePackedFilesWithTheirContentTypes) {
 TEST_F(WebView2Page, AnswersNotFoundForAnythingElse) {
     for (const wchar_t* uri :
          {L"http://quiltmark.localhost/Index.html", L"http://quiltmark.localhost/index.html/",
-          L"http://quiltmark.localhost/%00", L"http://other.localhost/main.js"}) {
+          L"http://quiltmark.localhost/%00", L"http://other.localhost/main.js",
+          L"http://x@quiltmark.localhost/index.html"}) {
         const Served served = request(uri);
         EXPECT_EQ(served.status, 404) << to_utf8(uri);
         EXPECT_TRUE(served.body.empty());
@@ -219,9 +220,12 @@ TEST_F(WebView2Page, RoutesMessagesFromTheAppsOwnPagesOnly) {
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(replies[0], Json::parse(R"({"id":7,"ok":true,"value":"Some window"})"));
 
-    // Another origin, or the same name over https: refused, nothing runs.
+    // Another origin, the same name over https, or any address that is not
+    // the origin as written (user info, a port): refused, nothing runs. Such
+    // a page does not come from the app: the request filter passes it by.
     for (const wchar_t* source :
-         {L"https://quiltmark.localhost/index.html", L"http://evil.example/", L"about:blank"}) {
+         {L"https://quiltmark.localhost/index.html", L"http://evil.example/", L"about:blank",
+          L"http://x@quiltmark.localhost/index.html", L"http://quiltmark.localhost:80/"}) {
         const auto refused = post(source, call);
         ASSERT_EQ(refused.size(), 1u) << to_utf8(source);
         EXPECT_EQ(refused[0],
