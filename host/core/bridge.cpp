@@ -7,6 +7,7 @@
 
 #include "ascii.h"
 #include "commands.h"
+#include "json_reader.h"
 #include "url_scope.h"
 
 namespace qm {
@@ -75,38 +76,19 @@ void answer(const std::function<void(std::string)>& reply, std::uint64_t id, boo
 
 std::variant<Json, std::string> read_bridge_json(std::string_view text) {
     using Result = std::variant<Json, std::string>;
-    // The reader itself is iterative; the limit keeps every later walk of the
-    // document (a reply echoing it, a description) shallow too. Levels past
-    // the limit are dropped as they are read, so none is ever built.
-    bool too_deep = false;
-    const Json::parser_callback_t within_limit = [&too_deep](int depth, Json::parse_event_t event,
-                                                             Json&) {
-        const bool opens =
-            event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
-        if (opens && depth >= max_message_depth) too_deep = true;
-        return !too_deep;
-    };
-    const auto deep = [] {
+    // The limit keeps every later walk of the document (a reply echoing it,
+    // a description) shallow too.
+    auto read = read_json(text, max_message_depth);
+    if (auto* document = std::get_if<Json>(&read)) {
+        return Result(std::in_place_index<0>, std::move(*document));
+    }
+    const JsonRefusal& refusal = std::get<JsonRefusal>(read);
+    if (refusal.too_deep) {
         return Result(std::in_place_index<1>, "the bridge message nests deeper than " +
                                                   std::to_string(max_message_depth) + " levels");
-    };
-    // The reader takes a NUL byte for the end of the text and would ignore
-    // whatever follows it; JSON has no place for one outside a string, and
-    // inside one it must be escaped.
-    if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
-        return Result(
-            std::in_place_index<1>,
-            "the bridge message is not valid JSON: a NUL byte at byte " + std::to_string(nul + 1));
     }
-    try {
-        Json document = Json::parse(text, within_limit);
-        if (too_deep) return deep();
-        return Result(std::in_place_index<0>, std::move(document));
-    } catch (const Json::exception& error) {
-        if (too_deep) return deep();
-        return Result(std::in_place_index<1>,
-                      "the bridge message is not valid JSON: " + reader_reason(error.what()));
-    }
+    return Result(std::in_place_index<1>,
+                  "the bridge message is not valid JSON: " + reader_reason(refusal.reason));
 }
 
 std::variant<BridgeMessage, BridgeMessageError> parse_bridge_message(std::string_view text) {

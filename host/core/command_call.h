@@ -28,7 +28,7 @@ struct RawBody {
 using CommandArgs = std::variant<Json, RawBody>;
 
 class Responder {
-public:
+  public:
     // Called once with ok = true and the result, or ok = false and the error.
     using Settle = std::function<void(bool ok, const Json& value)>;
 
@@ -50,7 +50,7 @@ public:
     void reject(const Json& error) { finish(false, error); }
     bool settled() const noexcept { return !settle_; }
 
-private:
+  private:
     void finish(bool ok, const Json& value) {
         if (!settle_) return;
         Settle settle = std::exchange(settle_, nullptr);

@@ -16,6 +16,11 @@
 
 namespace qm {
 
+// A web engine that hangs is given this long before the shell takes its
+// page back (a busy machine or a resume from sleep can stall it for seconds
+// with nothing wrong). A hang is not an end: it never counts here.
+inline constexpr std::int64_t engine_hang_reload_ms = 10'000;
+
 // The shell's error text when it gives up.
 inline constexpr std::string_view engine_gave_up_text =
     "the web engine ended 3 times within 30 seconds; not restarting it again";

@@ -8,6 +8,7 @@
 // (snap_action.h) are the core's.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -15,6 +16,13 @@
 #include "window_title.h"
 
 namespace qm {
+
+// How long a command may keep the main loop waiting on the desktop, on every
+// backend, whatever the desktop does (answers slowly, hangs, is stopped): a
+// title read, made at each poll of the page, at most poll_wait, so that the
+// panel stays responsive; a snap, which a click asks for, at most snap_wait.
+inline constexpr std::chrono::milliseconds poll_wait{40};
+inline constexpr std::chrono::milliseconds snap_wait{1000};
 
 class WindowControl {
   public:

@@ -9,8 +9,8 @@
 
 #include "app_config.h"
 #include "bridge_scripts.h"
-#include "stylesheet_deadline.h"
 #include "injected_scripts.h"
+#include "stylesheet_deadline.h"
 
 namespace {
 

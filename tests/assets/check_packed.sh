@@ -50,7 +50,7 @@ check_hashes program "$page_dir/main.js"
 check_hashes fixture "$fixture_dir/script_lf.js" "$fixture_dir/script_crlf.js" "$fixture_dir/lone_cr.js"
 
 "$dump" icon >"$tmp/icon.rgba"
-convert "ico:$ico[0]" -depth 8 "rgba:$tmp/magick.rgba"
+convert "ico:${ico}[0]" -depth 8 "rgba:$tmp/magick.rgba"
 [ "$(stat -c %s "$tmp/icon.rgba")" -eq 1024 ] || fail "default window icon is not 1024 bytes"
 cmp -s "$tmp/icon.rgba" "$tmp/magick.rgba" || fail "default window icon differs from icon.ico's first image"
 

@@ -356,8 +356,7 @@ TEST_F(X11WindowControlTest, FollowingTheActiveWindowLeavesEventMasksAsTheyWere)
     EXPECT_EQ(own_mask(foreign), 0L) << "the window left behind still sends its events";
     gdk_window_set_title(own, "GDK's own window, renamed");
     XSync(gdk_x, False);
-    EXPECT_EQ(active_window_text(control_->foreground_window_title()),
-              "GDK's own window, renamed");
+    EXPECT_EQ(active_window_text(control_->foreground_window_title()), "GDK's own window, renamed");
 
     activate(foreign);
     EXPECT_EQ(active_window_text(control_->foreground_window_title()), "Foreign window");

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -322,6 +323,26 @@ TEST(BridgeLimits, EveryMessageWithAnIdIsAnsweredOnce) {
         }
         EXPECT_EQ(f.handled.size(), answered.size());
     });
+}
+
+// The widest message the bridge reads: as many empty objects as fit in
+// max_message_size. Reading is linear in the text, so it takes tens of
+// milliseconds (hundreds under the sanitizers); a reader that rescans a
+// container after each of its members took half a minute. The bound is
+// that of a fault, far from the figure, which bench/core measures.
+TEST(BridgeLimits, TheWidestMessageIsReadInLinearTime) {
+    const std::string head = R"(1 {"cmd":"echo","args":{"list":[{})";
+    const std::size_t objects = (max_message_size - head.size() - 3) / 3 + 1;
+    std::string text = head;
+    for (std::size_t i = 1; i < objects; ++i) text += ",{}";
+    text += "]}}";
+    ASSERT_LE(text.size(), max_message_size);
+    Fixture f;
+    const auto start = std::chrono::steady_clock::now();
+    const Json got = f.send(app_page, text);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    ASSERT_EQ(got["ok"], true) << got.dump().substr(0, 200);
+    EXPECT_EQ(got["value"]["list"].size(), objects);
 }
 
 TEST(BridgeRouting, EveryCallIsAnsweredOnceEvenIfTheHandlerForgets) {

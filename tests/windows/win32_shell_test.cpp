@@ -22,6 +22,7 @@
 #include "runtime_discovery.h"
 #include "webview2_view.h"
 #include "wide_text.h"
+#include "win32_shell.h"
 
 namespace qm::wv2 {
 namespace {
@@ -204,6 +205,16 @@ TEST(WindowIcon, RefusesAnImageOfTheWrongSize) {
     EXPECT_EQ(icon_from_rgba(WindowIcon{16, 16, std::vector<std::uint8_t>(1023)}), nullptr);
     EXPECT_EQ(icon_from_rgba(WindowIcon{0, 0, {}}), nullptr);
     EXPECT_EQ(icon_from_rgba(WindowIcon{4096, 1, std::vector<std::uint8_t>(4096 * 4)}), nullptr);
+}
+
+// A start-up failure's text ends in the system's reason; a call that failed
+// without one must not read "Success".
+TEST(FailureText, SaysSoWhenTheSystemGaveNoReason) {
+    EXPECT_EQ(win32_error_text(ERROR_SUCCESS), "the system gave no reason (error code 0)");
+    const std::string not_found = win32_error_text(ERROR_FILE_NOT_FOUND);
+    ASSERT_FALSE(not_found.empty());
+    EXPECT_EQ(not_found.find('\n'), std::string::npos);
+    EXPECT_NE(not_found.back(), '.');
 }
 
 // Microsoft's loader beside the executable does the finding itself: the

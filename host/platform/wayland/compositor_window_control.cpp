@@ -15,7 +15,7 @@
 //  - Unrecognised actions touch nothing, not even the read.
 //  - The title read answers from the backend's model when it can; a read
 //    that has to ask and gets no answer in time repeats the last answer.
-//    A model answer counts as an answer.
+//    A model answer counts as an answer, also for silent().
 #include "compositor_window_control.h"
 
 #include <utility>
@@ -61,23 +61,38 @@ std::optional<WindowTitle> CompositorWindowControl::foreground_window_title() {
         last_title_ = known->title;
         answered_once_ = true;
     } else {
-        FocusRead read = compositor_->focused_window(
-            Clock::now() + (answered_once_ ? read_budget : first_read_budget));
+        // The very first read has no answer to fall back on, and gets a
+        // snap's wait; every later one, a look again included, a poll's.
+        const bool first = !answered_once_ && !unanswered_since_;
+        FocusRead read =
+            compositor_->focused_window(Clock::now() + (first ? snap_wait : poll_wait));
         if (read.answered) {
             answered_once_ = true;
+            unanswered_since_.reset();
             last_title_.reset();
             if (read.window) last_title_ = std::move(read.window->title);
+        } else if (!answered_once_) {
+            unanswered_since_ = Clock::now();
         }
     }
     if (!last_title_) return std::nullopt;
     return WindowTitle(*last_title_);
 }
 
+bool CompositorWindowControl::silent(bool for_read) {
+    if (answered_once_ || !unanswered_since_) return false;
+    if (compositor_->known_focus()) {
+        answered_once_ = true;
+        return false;
+    }
+    return !for_read || Clock::now() - *unanswered_since_ < silent_retry;
+}
+
 void CompositorWindowControl::snap_foreground_window(SnapAction action, std::int32_t gap) {
     // A read is a script run or a bus round trip; for an action that places
     // nothing it is skipped.
     if (action == SnapAction::unrecognized) return;
-    CompositorDesktop desktop(*compositor_, Clock::now() + snap_budget);
+    CompositorDesktop desktop(*compositor_, Clock::now() + snap_wait);
     run_snap_steps(desktop, action, gap);
 }
 

@@ -43,7 +43,10 @@ class SessionWindowControl final : public WindowControl {
 
   private:
     struct Row;
-    WindowControl& current();
+    // `for_read`: for a title read (a silent compositor is looked at again
+    // now and then), else for a snap.
+    WindowControl& current(bool for_read);
+    void tell_squatter(Row& row);
 
     std::unique_ptr<SessionLink> link_;
     std::vector<std::unique_ptr<Row>> rows_;

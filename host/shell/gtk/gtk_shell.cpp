@@ -70,6 +70,9 @@ class GtkShellWindow final : public Window {
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     static void on_web_process_terminated(WebKitWebView* view,
                                           WebKitWebProcessTerminationReason reason, gpointer self);
+    static void on_responsiveness(WebKitWebView* view, GParamSpec*, gpointer self);
+    static gboolean on_hang_limit(gpointer self);
+    void stop_hang_timer();
     std::string sender_url() const;
     static gboolean on_message(WebKitUserContentManager* manager, JSCValue* value,
                                WebKitScriptMessageReply* reply, gpointer self);
@@ -82,6 +85,8 @@ class GtkShellWindow final : public Window {
     WebKitWebView* view_ = nullptr;
     std::string committed_uri_;  // the address of the document the view shows
     std::string start_url_;      // the app's page, loaded again after a web process end
+    guint hang_timer_ = 0;       // runs while the web process does not respond
+    bool ending_hung_ = false;   // we are ending a hung web process ourselves
 };
 
 class GtkApp final : public Application {
@@ -175,6 +180,8 @@ void GtkShellWindow::create(const WindowConfig& config, WebKitWebContext* contex
     g_signal_connect(view_, "load-changed", as_callback(&GtkShellWindow::on_load_changed), this);
     g_signal_connect(view_, "web-process-terminated",
                      as_callback(&GtkShellWindow::on_web_process_terminated), this);
+    g_signal_connect(view_, "notify::is-web-process-responsive",
+                     as_callback(&GtkShellWindow::on_responsiveness), this);
     start_url_ = std::string(app_origin) + "/" + config.url;
     webkit_web_view_load_uri(view_, start_url_.c_str());
     if (config.visible) {
@@ -190,6 +197,7 @@ void GtkShellWindow::destroy() {
 
 void GtkShellWindow::on_destroy(GtkWidget*, gpointer raw) {
     auto* self = static_cast<GtkShellWindow*>(raw);
+    self->stop_hang_timer();
     self->window_ = nullptr;
     self->view_ = nullptr;
     self->app_.window_closed();
@@ -205,12 +213,51 @@ void GtkShellWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event,
 // its last frame but takes no input and runs no script, so the panel would
 // sit there dead. Loading the app's page again starts a new web process, and
 // with it the bridge and the page's polling. Whatever the page had navigated
-// to, it is the app's own page that comes back.
+// to, it is the app's own page that comes back. A hung web process that we
+// ended ourselves (on_hang_limit) is brought back the same way, but it did
+// not end by itself and does not count towards giving up.
 void GtkShellWindow::on_web_process_terminated(WebKitWebView* view,
-                                               WebKitWebProcessTerminationReason, gpointer raw) {
+                                               WebKitWebProcessTerminationReason reason,
+                                               gpointer raw) {
     auto* self = static_cast<GtkShellWindow*>(raw);
-    if (self->view_ != view || !self->app_.web_engine_ended()) return;
+    if (self->view_ != view) return;
+    self->stop_hang_timer();
+    const bool ours = reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API && self->ending_hung_;
+    self->ending_hung_ = false;
+    if (!ours && !self->app_.web_engine_ended()) return;
     webkit_web_view_load_uri(view, self->start_url_.c_str());
+}
+
+// WebKit says when the web process stops answering it (it has not acted on
+// what the view sent it, a click for one, within a few seconds) and when it
+// answers again. A process that stays hung for engine_hang_reload_ms is
+// ended and the page loaded in a new one: what the user did meanwhile (the
+// clicks queued for the hung process) ends with it, and is never applied
+// to whatever window is in front when the process would have woken up.
+void GtkShellWindow::on_responsiveness(WebKitWebView* view, GParamSpec*, gpointer raw) {
+    auto* self = static_cast<GtkShellWindow*>(raw);
+    if (self->view_ != view) return;
+    if (webkit_web_view_get_is_web_process_responsive(view)) {
+        self->stop_hang_timer();
+    } else if (self->hang_timer_ == 0) {
+        self->hang_timer_ = g_timeout_add(static_cast<guint>(engine_hang_reload_ms),
+                                          &GtkShellWindow::on_hang_limit, self);
+    }
+}
+
+gboolean GtkShellWindow::on_hang_limit(gpointer raw) {
+    auto* self = static_cast<GtkShellWindow*>(raw);
+    self->hang_timer_ = 0;
+    if (self->view_ != nullptr && !webkit_web_view_get_is_web_process_responsive(self->view_)) {
+        self->ending_hung_ = true;
+        webkit_web_view_terminate_web_process(self->view_);
+    }
+    return G_SOURCE_REMOVE;
+}
+
+void GtkShellWindow::stop_hang_timer() {
+    if (hang_timer_ != 0) g_source_remove(hang_timer_);
+    hang_timer_ = 0;
 }
 
 // WebKitGTK does not say which document posted a message, so the sender is
