@@ -5,11 +5,12 @@
 // stand-in of fake_runtime_dll.cpp, copied to where each layout puts a runtime.
 //
 // The table holds Quiltmark's own discovery to that behaviour. With
-// QM_WEBVIEW2_REFERENCE_LOADER naming a copy of Microsoft's loader (a Windows
-// path), every layout is also run through it, so that the table itself can be
+// QM_WEBVIEW2_REFERENCE_LOADER naming a copy of Microsoft's loader (taken
+// from the SDK's package, never part of the checkout) by its Windows path,
+// every layout is also run through it, so that the table itself can be
 // checked against the reference:
-//   QM_WEBVIEW2_REFERENCE_LOADER='Z:\path\WebView2Loader.dll' wine
-//   windows_runtime_discovery_tests.exe
+//   QM_WEBVIEW2_REFERENCE_LOADER='Z:\tmp\WebView2Loader.dll' scripts/wine-run
+//   build/mingw/tests/windows/windows_runtime_discovery_tests.exe
 // QM_DISCOVERY_PRINT=1 prints what each layout gave.
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -3,14 +3,15 @@
 // webview2_factory() creates the environment as Microsoft's loader does
 // (runtime_discovery.h), shows the missing-runtime dialog when there is no
 // runtime, and otherwise creates the controller asynchronously (retrying the
-// controller from a new environment, as Microsoft asks). Once the controller exists it
-// closes what a shipped program must not offer (developer tools, popups,
-// downloads, permission prompts), serves the asset store under the app's own
-// origin and answers every request there, routes page messages to the
-// bridge, injects the page scripts and loads the page once they are ready.
-// When the runtime reports a failed process it reloads the page or makes the
-// web view again from the runtime installed now, until the engine has ended
-// too often (engine_restarts.h); a hung renderer is waited for
+// controller from a new environment, as Microsoft asks). Once the controller
+// exists it closes what a shipped program must not offer (developer tools,
+// the browser's keys and status bar, popups, downloads, permission prompts),
+// serves the asset store under the app's own origin and answers every
+// request there, routes page messages to the bridge, injects the page
+// scripts and loads the page once they are ready, once more if that load
+// fails. When the runtime reports a failed process it reloads the page or
+// makes the web view again from the runtime installed now, until the engine
+// has ended too often (engine_restarts.h); a hung renderer is waited for
 // (renderer_hang.h).
 #pragma once
 
