@@ -52,12 +52,14 @@ std::string url_origin(std::string_view url) {
     if (url.substr(colon + 1, 2) != "//") return {};
     const std::size_t start = colon + 3;
     const std::size_t end = url.find_first_of("/?#", start);
-    std::string_view authority =
+    const std::string_view authority =
         url.substr(start, end == std::string_view::npos ? url.npos : end - start);
-    if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
-        authority.remove_prefix(at + 1);
-    }
-    if (authority.empty()) return {};
+    // User info makes the address another one than the origin's: the
+    // shells' request filters match the origin as written
+    // ("http://quiltmark.localhost/*"), so "http://x@quiltmark.localhost/" is
+    // not served by the app but fetched from the network, and its page must
+    // not count as the app's.
+    if (authority.empty() || authority.find('@') != std::string_view::npos) return {};
     std::string origin;
     origin.reserve(colon + 3 + authority.size());
     for (char c : url.substr(0, colon)) origin.push_back(ascii::to_lower(c));

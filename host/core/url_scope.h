@@ -26,8 +26,10 @@ using UriSchemeParser = std::function<std::optional<std::string>(std::string_vie
 bool url_in_scope(std::string_view url, const UrlScope& scope, const UriSchemeParser& parse);
 
 // "scheme://host[:port]" with scheme and host in lower case, or "" when the
-// URL has no authority (about:blank, data:, a malformed text). Only used to
-// compare a page's address with the app's own origin.
+// URL has no authority (about:blank, data:, a malformed text) or user info in
+// it ("http://x@host/"), which no origin compares equal to. Only used to
+// compare a page's address with the app's own origin, which must match it as
+// written: no port, dot or escape added.
 std::string url_origin(std::string_view url);
 
 // Request path -> asset key: query and fragment dropped, percent-escapes

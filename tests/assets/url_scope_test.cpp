@@ -119,8 +119,13 @@ TEST(UrlOrigin, SchemeAndAuthorityOnly) {
     const std::vector<std::pair<std::string_view, std::string_view>> cases = {
         {"quiltmark://localhost/index.html", "quiltmark://localhost"},
         {"quiltmark://localhost", "quiltmark://localhost"},
-        {"HTTP://User:pw@Example.COM:8080/a?b#c", "http://example.com:8080"},
-        {"http://a@b@127.0.0.1/", "http://127.0.0.1"},
+        {"HTTP://Example.COM:8080/a?b#c", "http://example.com:8080"},
+        // User info: an address of its own, never the origin's.
+        {"HTTP://User:pw@Example.COM:8080/a?b#c", ""},
+        {"http://a@b@127.0.0.1/", ""},
+        {"http://x@quiltmark.localhost/index.html", ""},
+        {"http://@quiltmark.localhost/", ""},
+        {"http://quiltmark.localhost@evil.example/", ""},
         {"https://host?q", "https://host"},
         {"about:blank", ""},
         {"file:///etc/passwd", ""},
@@ -171,6 +176,14 @@ TEST(RequestPathInOrigin, TakesThePathOfThatOriginOnly) {
         {"http://quiltmark.localhost.example.com/index.html", "http://quiltmark.localhost",
          std::nullopt},
         {"http://quiltmark.localhost:8080/index.html", "http://quiltmark.localhost", std::nullopt},
+        // Only the origin as written: user info, an explicit port or a
+        // trailing dot make another address, which the request filter does
+        // not cover.
+        {"http://x@quiltmark.localhost/index.html", "http://quiltmark.localhost", std::nullopt},
+        {"http://x:y@quiltmark.localhost/main.js", "http://quiltmark.localhost", std::nullopt},
+        {"http://quiltmark.localhost:80/index.html", "http://quiltmark.localhost", std::nullopt},
+        {"http://quiltmark.localhost./index.html", "http://quiltmark.localhost", std::nullopt},
+        {"quiltmark://x@localhost/main.js", "quiltmark://localhost", std::nullopt},
         {"http://evil.localhost/index.html", "http://quiltmark.localhost", std::nullopt},
         {"quiltmark://other/main.js", "quiltmark://localhost", std::nullopt},
         {"about:blank", "http://quiltmark.localhost", std::nullopt},

@@ -97,7 +97,9 @@ TEST(BridgeRouting, ForeignOriginsRunNothing) {
                                                    "about:blank",
                                                    "",
                                                    "data:text/html,<p>",
-                                                   "quiltmark:localhost/index.html"};
+                                                   "quiltmark:localhost/index.html",
+                                                   "quiltmark://x@localhost/index.html",
+                                                   "quiltmark://localhost:1/index.html"};
     for (const auto sender : senders) {
         Fixture f;
         for (const auto* text :
