@@ -282,6 +282,45 @@ def roundtrip_rows(table, output, desktop=""):
                       goal("roundtrip") if program == "Quiltmark" else "")
 
 
+def callgrind_totals(results, prefix):
+    """The instruction totals of each callgrind dump named PREFIX.N, by the
+    name the program gave it (CALLGRIND_DUMP_STATS_AT)."""
+    totals = {}
+    if not os.path.isdir(results):
+        return totals
+    for name in sorted(os.listdir(results)):
+        if not re.fullmatch(re.escape(prefix) + r"\.\d+", name):
+            continue
+        dump = text(os.path.join(results, name))
+        trigger = re.search(r"^desc: Trigger: Client Request: (.+)$", dump, re.M)
+        total = re.search(r"^(?:totals|summary): (\d+)", dump, re.M)
+        if trigger and total:
+            totals[trigger.group(1)] = int(total.group(1))
+    return totals
+
+
+def title_read_rows(table, results, name, desktop):
+    """The title read from memory early and late in a long run: time
+    (title_read_cost) and instructions (its callgrind dumps) per read; the
+    late window over the early one."""
+    windows = re.findall(r"^title read cost, (reads [\d-]+): median ([\d.]+) us, mean ([\d.]+) us "
+                         r"per read over (\d+) reads", text(os.path.join(results,
+                                                                        f"title_read_{name}.txt")),
+                         re.M)
+    if len(windows) != 2:
+        return
+    (early, early_median, _, reads), (late, late_median, _, _) = windows
+    instructions = callgrind_totals(results, f"title_read_{name}.callgrind")
+    counted, change = "", f"time {ratio(float(late_median), float(early_median))}"
+    if early in instructions and late in instructions:
+        first, last = (instructions[w] / int(reads) for w in (early, late))
+        counted = f"; instructions {first:.0f} → {last:.0f} per read"
+        change = f"instructions {ratio(last, first)}, {change}"
+    table.add(f"title read from memory ({desktop}), per read: {early} → {late}",
+              f"{float(early_median):.3f} → {float(late_median):.3f} µs",
+              f"medians of {reads} reads each{counted}", "", change, "late = early")
+
+
 def idle_rows(table, output):
     """CPU per poll of the programs that ran side by side."""
     pattern = (r"idle_cpu: (\S+): total over (\d+) s, (\d+) polls: ([\d.]+) ms per poll, "
@@ -356,6 +395,9 @@ def main(results):
                           ("invoke_roundtrip_gnome_shell.txt", "GNOME Shell 43")):
         roundtrip_rows(table, text(os.path.join(results, file)), desktop)
         poll_rows(table, text(os.path.join(results, file)), desktop)
+    for name, desktop in (("x11", "X11"), ("kwin", "KWin 5.27"),
+                          ("gnome_shell", "GNOME Shell 43")):
+        title_read_rows(table, results, name, desktop)
     idle_rows(table, text(os.path.join(results, "idle_cpu.txt")))
 
     for line in text(os.path.join(results, "sizes.txt")).splitlines():

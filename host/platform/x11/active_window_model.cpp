@@ -62,6 +62,7 @@ ActiveWindowModel::~ActiveWindowModel() {
 
 const ActiveName& ActiveWindowModel::current() {
     if (!stale_ && hears_root_ && !change_queued()) return answer_;
+    ErrorTrap trap(display_);
     stale_ = false;
     read_from_ = NextRequest(gdk_x11_display_get_xdisplay(display_));
     answer_ = active_name(display_, answer_.window, title_bytes,

@@ -13,8 +13,9 @@
 // kinds of events on the new one before reading its name (a change after the
 // read is then heard), and gives back what it selected on the one before.
 //
-// Start at current(). Used on GDK's thread only, inside the X11 window
-// control's error trap.
+// Start at current(). Used on GDK's thread only. A read runs under an
+// error trap of its own (the window can vanish while it is asked about); an
+// answer from memory makes no request and pushes no trap.
 #pragma once
 
 #include <gdk/gdk.h>
