@@ -22,7 +22,8 @@
 
 #include "x_window.h"
 
-union _XEvent;  // Xlib's XEvent
+union _XEvent;     // Xlib's XEvent
+struct _XDisplay;  // Xlib's Display
 
 namespace qm::x11 {
 
@@ -48,6 +49,7 @@ class ActiveWindowModel {
     void remove_added(XWindowId window, long added);
 
     GdkDisplay* display_;
+    _XDisplay* xdisplay_;  // display_'s, looked up once for the poll's check
     unsigned long active_atom_;
     unsigned long net_wm_name_atom_;
     unsigned long wm_name_atom_;

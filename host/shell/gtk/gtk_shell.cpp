@@ -74,7 +74,11 @@ class GtkShellWindow final : public Window {
     static void on_web_process_terminated(WebKitWebView* view,
                                           WebKitWebProcessTerminationReason reason, gpointer self);
     void end_hung_web_process();
-    std::string sender_url() const;
+    void forget_committed() {
+        committed_uri_.clear();
+        committed_origin_.clear();
+    }
+    std::string_view sender_url() const;
     static gboolean on_message(WebKitUserContentManager* manager, JSCValue* value,
                                WebKitScriptMessageReply* reply, gpointer self);
     GObjectPtr<WebKitUserContentManager> page_content(
@@ -84,8 +88,9 @@ class GtkShellWindow final : public Window {
     std::string label_;
     GtkWidget* window_ = nullptr;
     WebKitWebView* view_ = nullptr;
-    std::string committed_uri_;  // the address of the document the view shows
-    std::string start_url_;      // the app's page, loaded again after a web process end
+    std::string committed_uri_;     // the address of the document the view shows
+    std::string committed_origin_;  // its origin (url_origin)
+    std::string start_url_;         // the app's page, loaded again after a web process end
     GtkHangWatch hang_watch_;
     bool ending_hung_ = false;  // we are ending a hung web process ourselves
 };
@@ -206,7 +211,9 @@ void GtkShellWindow::on_destroy(GtkWidget*, gpointer raw) {
 void GtkShellWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer raw) {
     if (event != WEBKIT_LOAD_COMMITTED) return;
     const char* uri = webkit_web_view_get_uri(view);
-    static_cast<GtkShellWindow*>(raw)->committed_uri_ = uri != nullptr ? uri : "";
+    auto* self = static_cast<GtkShellWindow*>(raw);
+    self->committed_uri_ = uri != nullptr ? uri : "";
+    self->committed_origin_ = url_origin(self->committed_uri_);
 }
 
 // The web process is gone (crashed, killed, out of memory): the view keeps
@@ -223,7 +230,7 @@ void GtkShellWindow::on_web_process_terminated(WebKitWebView* view,
                                                gpointer raw) {
     auto* self = static_cast<GtkShellWindow*>(raw);
     if (self->view_ != view) return;
-    self->committed_uri_.clear();
+    self->forget_committed();
     const bool ours = reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API && self->ending_hung_;
     self->ending_hung_ = false;
     if (!ours && !self->app_.web_engine_ended()) return;
@@ -243,7 +250,7 @@ void GtkShellWindow::end_hung_web_process() {
                  "page again in a new one\n",
                  static_cast<long long>(engine_hang_reload_ms / 1000));
     ending_hung_ = true;
-    committed_uri_.clear();
+    forget_committed();
     webkit_web_view_terminate_web_process(view_);
 }
 
@@ -252,10 +259,13 @@ void GtkShellWindow::end_hung_web_process() {
 // shows now, which moves ahead of the commit as soon as a navigation starts.
 // A message counts as from a page only while both have the same origin, so
 // neither a page being left nor one not yet committed can speak for the app.
-std::string GtkShellWindow::sender_url() const {
+// Mostly the two are the same address, and no origin is computed.
+std::string_view GtkShellWindow::sender_url() const {
     const char* uri = view_ != nullptr ? webkit_web_view_get_uri(view_) : nullptr;
-    const std::string current = uri != nullptr ? uri : "";
-    return url_origin(current) == url_origin(committed_uri_) ? committed_uri_ : std::string();
+    const std::string_view current = uri != nullptr ? uri : "";
+    if (current == committed_uri_ || url_has_origin(current, committed_origin_))
+        return committed_uri_;
+    return {};
 }
 
 gboolean GtkShellWindow::on_message(WebKitUserContentManager*, JSCValue* value,
@@ -267,30 +277,36 @@ gboolean GtkShellWindow::on_message(WebKitUserContentManager*, JSCValue* value,
         return TRUE;
     }
     // route_bridge_message() checks the sender's origin against the app's.
-    const std::string sender = self->sender_url();
+    const std::string_view sender = self->sender_url();
     // As bytes with their length: a C string would end at a NUL the page put
     // inside, and the reader would never see what follows it.
     GBytes* bytes = jsc_value_to_string_as_bytes(value);
     gsize size = 0;
     const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
     const std::string_view text = data != nullptr ? std::string_view(data, size) : "";
-    JSCContext* js = jsc_value_get_context(value);
-    bool answered = false;
+    // One pointer for the reply function to hold, so that it keeps it in
+    // place rather than on the heap.
+    struct Answer {
+        JSCContext* js;
+        WebKitScriptMessageReply* reply;
+        bool given = false;
+    } answer{jsc_value_get_context(value), reply};
     // Nothing may unwind through WebKit's C frames: a command that throws
     // (out of memory, say) is answered as failed instead.
     try {
-        route_bridge_message(self->app_.endpoints(), sender, text, [&](std::string reply_text) {
-            JSCValue* result = jsc_value_new_string(js, reply_text.c_str());
-            webkit_script_message_reply_return_value(reply, result);
-            g_object_unref(result);
-            answered = true;
-        });
+        route_bridge_message(
+            self->app_.endpoints(), sender, text, [to = &answer](std::string reply_text) {
+                JSCValue* result = jsc_value_new_string(to->js, reply_text.c_str());
+                webkit_script_message_reply_return_value(to->reply, result);
+                g_object_unref(result);
+                to->given = true;
+            });
     } catch (...) {
     }
     g_bytes_unref(bytes);
     // Only a message without a readable id is left; the page script never
     // sends one, but WebKit's reply must still be used once.
-    if (!answered)
+    if (!answer.given)
         webkit_script_message_reply_return_error_message(reply, "malformed bridge message");
     return TRUE;
 }
