@@ -137,6 +137,25 @@ FIRST_PAINT_MEASURES = (("cold start to first paint, wall", "ms", "start"),
                         ("idle proportional memory, all processes (PSS)", "MiB", "pss"))
 
 
+def ratio_interval(ours, base, draws=2000):
+    """The 95 % interval of median(ours) / median(base) by a bootstrap over
+    the runs, run by run (first_paint interleaves them, so run i of each
+    program shared the machine's moment); a fixed seed keeps it repeatable."""
+    import random
+    pairs = list(zip(ours, base))
+    if len(pairs) < 5:
+        return None
+    rng = random.Random(7)
+    ratios = []
+    for _ in range(draws):
+        sample = [rng.choice(pairs) for _ in pairs]
+        below = statistics.median(b for _, b in sample)
+        if below > 0:
+            ratios.append(statistics.median(a for a, _ in sample) / below)
+    ratios.sort()
+    return ratios[int(0.025 * len(ratios))], ratios[int(0.975 * len(ratios)) - 1]
+
+
 def first_paint_rows(table, output):
     """Cold start (wall, CPU) and idle memory; runs interleaved by first_paint:
     against the floor, and against the same host with WebKitGTK's defaults."""
@@ -154,9 +173,12 @@ def first_paint_rows(table, output):
         if other:
             mini = statistics.median(other[index])
             theirs = f"{mini:.1f} {unit} (Quiltmark {ratio(median, mini)})"
+        interval = ratio_interval(ours[index], floor[index])
+        known = f" (95 % {interval[0]:.2f}–{interval[1]:.2f}×)" if interval else ""
         table.add(f"{measure}, {len(ours[index])} runs", f"{median:.1f} {unit}",
                   f"IQR {low:.1f} – {high:.1f} {unit}", f"floor {base:.1f} {unit}",
-                  ratio(median, base), goal("start" if kind == "start" else "memory"), theirs)
+                  ratio(median, base) + known, goal("start" if kind == "start" else "memory"),
+                  theirs)
         if defaults:
             plain = statistics.median(defaults[index])
             target = f"≤ {DEFAULTS_GOALS[kind]:g}×" if kind in DEFAULTS_GOALS else ""
@@ -283,13 +305,13 @@ def roundtrip_rows(table, output, desktop=""):
 
 
 def callgrind_totals(results, prefix):
-    """The instruction totals of each callgrind dump named PREFIX.N, by the
-    name the program gave it (CALLGRIND_DUMP_STATS_AT)."""
+    """The instruction totals of each callgrind dump named PREFIX.N (or
+    PREFIX.PID.N), by the name the program gave it (CALLGRIND_DUMP_STATS_AT)."""
     totals = {}
     if not os.path.isdir(results):
         return totals
     for name in sorted(os.listdir(results)):
-        if not re.fullmatch(re.escape(prefix) + r"\.\d+", name):
+        if not re.fullmatch(re.escape(prefix) + r"(\.\d+)?\.\d+", name):
             continue
         dump = text(os.path.join(results, name))
         trigger = re.search(r"^desc: Trigger: Client Request: (.+)$", dump, re.M)
@@ -319,6 +341,19 @@ def title_read_rows(table, results, name, desktop):
     table.add(f"title read from memory ({desktop}), per read: {early} → {late}",
               f"{float(early_median):.3f} → {float(late_median):.3f} µs",
               f"medians of {reads} reads each{counted}", "", change, "late = early")
+
+
+def handler_rows(table, results):
+    """Instructions per call in the page's message handler (everything run
+    inside the page's signal handlers) over the round trip's 1000 timed calls,
+    Quiltmark's against the floor's, counted by callgrind."""
+    ours = callgrind_totals(results, "handler_quiltmark").get("1000 calls")
+    floor = callgrind_totals(results, "handler_floor").get("1000 calls")
+    if not ours or not floor:
+        return
+    table.add("instructions per call in the message handler (`get_active_window`, X11), "
+              "callgrind, 1000 calls", f"{ours / 1000:.0f}", "", f"floor {floor / 1000:.0f}",
+              ratio(ours, floor), "≤ 1.2×")
 
 
 def idle_rows(table, output):
@@ -389,6 +424,7 @@ def main(results):
     engine_setting_rows(table, text(os.path.join(results, "engine_settings.txt")))
     stalled_paint_rows(table, text(os.path.join(results, "first_paint_stalled.txt")))
     roundtrip_rows(table, text(os.path.join(results, "invoke_roundtrip.txt")))
+    handler_rows(table, results)
     growth_rows(table, text(os.path.join(results, "snap_growth.txt")))
     poll_rows(table, text(os.path.join(results, "invoke_roundtrip.txt")), "X11")
     for file, desktop in (("invoke_roundtrip_kwin.txt", "KWin 5.27"),
