@@ -1,4 +1,4 @@
-// See gtk_hang_watch.h. A question is a script evaluation whose callback
+// See gtk_hang_watch.h. A question is a request to the web process whose callback
 // owns it: the watch only points at the one it waits for, and lets go of it
 // (cancelling the evaluation) when the answer no longer matters, so a late
 // callback never reaches a watch that is gone or has moved on.
@@ -64,23 +64,25 @@ gboolean GtkHangWatch::on_tick(gpointer raw) {
     return G_SOURCE_CONTINUE;
 }
 
-// One literal in the page's own world: it touches nothing of the page, and
-// only a web process whose main thread runs can answer it.
+// Whether the page could copy now: a question that touches nothing of the
+// page, that only a web process whose main thread runs can answer, and whose
+// answer is a plain yes or no (a script's would make a JavaScript value, and
+// with it a JavaScript engine, in this process for each question).
 void GtkHangWatch::ask() {
     if (question_ != nullptr || view_ == nullptr) return;
     question_ = new Question{this, g_cancellable_new()};
-    webkit_web_view_evaluate_javascript(view_, "0", -1, nullptr, nullptr, question_->cancellable,
-                                        &GtkHangWatch::on_answer, question_);
+    webkit_web_view_can_execute_editing_command(view_, WEBKIT_EDITING_COMMAND_COPY,
+                                                question_->cancellable, &GtkHangWatch::on_answer,
+                                                question_);
 }
 
-// Any answer but our own cancellation comes from the web process (a value or
-// a script error) or follows its end, which the shell hears of anyway.
+// Any answer but our own cancellation comes from the web process or follows
+// its end, which the shell hears of anyway.
 void GtkHangWatch::on_answer(GObject* view, GAsyncResult* result, gpointer raw) {
     auto* question = static_cast<Question*>(raw);
     GError* error = nullptr;
-    JSCValue* value = webkit_web_view_evaluate_javascript_finish(
-        reinterpret_cast<WebKitWebView*>(view), result, &error);
-    if (value != nullptr) g_object_unref(value);
+    webkit_web_view_can_execute_editing_command_finish(reinterpret_cast<WebKitWebView*>(view),
+                                                       result, &error);
     if (error != nullptr) g_error_free(error);
     GtkHangWatch* watch = question->watch;
     g_object_unref(question->cancellable);

@@ -7,8 +7,8 @@
 // The page speaks every 2 s (its title poll): each message is a sign of
 // life, noted with one store. Once a second the watch looks (a GLib timer of
 // whole seconds, woken with the program's other such timers); a page silent
-// for 3 s is asked to run a script of one literal, and the engine's answer is
-// a sign of life too. When the process stays silent for
+// for 3 s is asked a question only its web process can answer (whether it
+// could copy now), and the answer is a sign of life too. When the process stays silent for
 // engine_hang_reload_ms, the shell is told (EngineHangWatch has the rule).
 //
 // Start at GtkHangWatch::start().
