@@ -190,6 +190,23 @@ def first_paint_rows(table, output):
         table.add(*row)
 
 
+def settled_start_rows(table, output):
+    """Cold start of Quiltmark and the floor alone, many interleaved runs:
+    the ratio with its 95 % interval."""
+    per_program = first_paint_runs(output)
+    if "Quiltmark" not in per_program or "floor" not in per_program:
+        return
+    ours, floor = per_program["Quiltmark"], per_program["floor"]
+    for index, (measure, unit, _) in enumerate(FIRST_PAINT_MEASURES[:2]):
+        low, high = quartiles(ours[index])
+        median, base = statistics.median(ours[index]), statistics.median(floor[index])
+        interval = ratio_interval(ours[index], floor[index])
+        known = f" (95 % {interval[0]:.2f}–{interval[1]:.2f}×)" if interval else ""
+        table.add(f"{measure}, settled: Quiltmark and the floor alone, {len(ours[index])} runs",
+                  f"{median:.1f} {unit}", f"IQR {low:.1f} – {high:.1f} {unit}",
+                  f"floor {base:.1f} {unit}", ratio(median, base) + known, goal("start"))
+
+
 def engine_setting_rows(table, output):
     """What each engine setting saves alone: the floor with WebKitGTK's
     defaults plus that one setting, against the floor with the defaults only,
@@ -421,6 +438,7 @@ def main(results):
                         f"({desktop})", runs)
 
     first_paint_rows(table, text(os.path.join(results, "first_paint.txt")))
+    settled_start_rows(table, text(os.path.join(results, "first_paint_settled.txt")))
     engine_setting_rows(table, text(os.path.join(results, "engine_settings.txt")))
     stalled_paint_rows(table, text(os.path.join(results, "first_paint_stalled.txt")))
     roundtrip_rows(table, text(os.path.join(results, "invoke_roundtrip.txt")))
