@@ -32,6 +32,11 @@ bool url_in_scope(std::string_view url, const UrlScope& scope, const UriSchemePa
 // written: no port, dot or escape added.
 std::string url_origin(std::string_view url);
 
+// url_origin(url) == origin, without building the origin: the check the
+// bridge makes on every message. `origin` is one as url_origin() writes it
+// (the app's own); false for an empty one.
+bool url_has_origin(std::string_view url, std::string_view origin);
+
 // Request path -> asset key: query and fragment dropped, percent-escapes
 // decoded, exactly one leading "/"; the root is "/index.html". Nothing when
 // an escape is malformed or the path holds a NUL byte, escaped or not.

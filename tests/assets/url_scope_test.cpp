@@ -127,13 +127,27 @@ TEST(UrlOrigin, SchemeAndAuthorityOnly) {
         {"http://@quiltmark.localhost/", ""},
         {"http://quiltmark.localhost@evil.example/", ""},
         {"https://host?q", "https://host"},
+        {"quiltmark://localhost.evil/x", "quiltmark://localhost.evil"},
+        {"quiltmark://localhost@evil/", "quiltmark://evil"},
+        {"quiltmark://localhost:1#f", "quiltmark://localhost:1"},
         {"about:blank", ""},
         {"file:///etc/passwd", ""},
         {"1http://x/", ""},
         {"", ""},
         {"://x/", ""},
     };
-    for (const auto& [url, expected] : cases) EXPECT_EQ(qm::url_origin(url), expected) << url;
+    for (const auto& [url, expected] : cases) {
+        EXPECT_EQ(qm::url_origin(url), expected) << url;
+        // The bridge's check without building the origin says the same, for
+        // origins as url_origin() writes them.
+        EXPECT_EQ(qm::url_has_origin(url, expected), !expected.empty()) << url;
+        for (const std::string_view other :
+             {"quiltmark://localhost", "quiltmark://localhost:1", "http://example.com:808",
+              "http://example.co", "http://a", "https://host", ""}) {
+            if (other == expected) continue;
+            EXPECT_FALSE(qm::url_has_origin(url, other)) << url << " against " << other;
+        }
+    }
 }
 
 TEST(AssetKey, FromRequestPath) {
