@@ -128,7 +128,7 @@ TEST(UrlOrigin, SchemeAndAuthorityOnly) {
         {"http://quiltmark.localhost@evil.example/", ""},
         {"https://host?q", "https://host"},
         {"quiltmark://localhost.evil/x", "quiltmark://localhost.evil"},
-        {"quiltmark://localhost@evil/", "quiltmark://evil"},
+        {"quiltmark://localhost@evil/", ""},
         {"quiltmark://localhost:1#f", "quiltmark://localhost:1"},
         {"about:blank", ""},
         {"file:///etc/passwd", ""},
