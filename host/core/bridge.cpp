@@ -2,7 +2,10 @@
 // Everything here is portable; the shells only move text in and out.
 #include "bridge.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
+#include <optional>
 #include <utility>
 
 #include "ascii.h"
@@ -13,10 +16,30 @@
 namespace qm {
 namespace {
 
+// A character that a JSON string holds as it is, and that needs no check
+// of its encoding: printable ASCII but the quote and the backslash.
+constexpr bool is_plain(char c) noexcept {
+    return c >= 0x20 && c <= 0x7E && c != '"' && c != '\\';
+}
+
+bool written_as_is(std::string_view text) {
+    return std::ranges::all_of(text, is_plain);
+}
+
 // Replies must always be valid JSON text, even if a value carried bytes that
 // are not UTF-8 (a title read lossily is, but nothing else promises it).
-std::string dump_json(const Json& value) {
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+// Written straight into `text`, as Json::dump() would return it.
+void dump_json_into(std::string& text, const Json& value) {
+    if (value.is_string()) {
+        const std::string& plain = value.get_ref<const std::string&>();
+        if (written_as_is(plain)) {
+            text.append(1, '"').append(plain).append(1, '"');
+            return;
+        }
+    }
+    nlohmann::detail::serializer<Json> writer(nlohmann::detail::output_adapter<char>(text), ' ',
+                                              Json::error_handler_t::replace);
+    writer.dump(value, false, false, 0);
 }
 
 // The fixed prefix of every message: the id, then one space. At most 17
@@ -72,6 +95,55 @@ void answer(const std::function<void(std::string)>& reply, std::uint64_t id, boo
     reply(bridge_reply(id, ok, value));
 }
 
+// The page script's own form of a call, read without building a document:
+// exactly what JSON.stringify writes for {cmd, args} with no arguments or
+// arguments that are all plain strings,
+//   {"cmd":"NAME","args":{}}   {"cmd":"NAME","args":{"K":"V","K2":"V2"}}
+// each string printable ASCII without escapes. It stands for nearly every
+// message (the title poll, every snap). Anything else is left to the document
+// reader, which this agrees with wherever it answers (a key given twice
+// included: the last one counts in both).
+class PageForm {
+  public:
+    explicit PageForm(std::string_view text) : text_(text) {}
+
+    std::optional<BridgeMessage> read(std::uint64_t id) {
+        std::string_view cmd;
+        if (!literal(R"({"cmd":)") || !string(cmd) || !literal(R"(,"args":{)")) return {};
+        BridgeMessage message{id, std::string(cmd), Json(Json::value_t::object)};
+        if (literal("}}")) return at_end() ? std::optional(std::move(message)) : std::nullopt;
+        Json& args = std::get<Json>(message.args);
+        for (;;) {
+            std::string_view key;
+            std::string_view value;
+            if (!string(key) || !literal(":") || !string(value)) return {};
+            args[std::string(key)] = std::string(value);
+            if (literal("}}")) return at_end() ? std::optional(std::move(message)) : std::nullopt;
+            if (!literal(",")) return {};
+        }
+    }
+
+  private:
+    bool literal(std::string_view expected) {
+        if (!text_.substr(at_).starts_with(expected)) return false;
+        at_ += expected.size();
+        return true;
+    }
+    bool string(std::string_view& out) {
+        if (at_ >= text_.size() || text_[at_] != '"') return false;
+        const std::size_t start = ++at_;
+        while (at_ < text_.size() && is_plain(text_[at_])) ++at_;
+        if (at_ >= text_.size() || text_[at_] != '"') return false;
+        out = text_.substr(start, at_ - start);
+        ++at_;
+        return true;
+    }
+    bool at_end() const { return at_ == text_.size(); }
+
+    std::string_view text_;
+    std::size_t at_ = 0;
+};
+
 }  // namespace
 
 std::variant<Json, std::string> read_bridge_json(std::string_view text) {
@@ -91,12 +163,16 @@ std::variant<Json, std::string> read_bridge_json(std::string_view text) {
                   "the bridge message is not valid JSON: " + reader_reason(refusal.reason));
 }
 
-std::variant<BridgeMessage, BridgeMessageError> parse_bridge_message(std::string_view text) {
-    const auto prefix = read_call_id(text);
-    if (!prefix) return BridgeMessageError{0, "malformed bridge message: no call id"};
-    const std::uint64_t id = prefix->id;
+namespace {
+
+// The message after its id has been read.
+std::variant<BridgeMessage, BridgeMessageError> parse_after_id(std::string_view text,
+                                                               const CallIdPrefix& prefix) {
+    const std::uint64_t id = prefix.id;
     if (text.size() > max_message_size) return BridgeMessageError{id, too_large_text(text.size())};
-    auto read = read_bridge_json(text.substr(prefix->json_start));
+    if (auto message = PageForm(text.substr(prefix.json_start)).read(id))
+        return *std::move(message);
+    auto read = read_bridge_json(text.substr(prefix.json_start));
     if (auto* error = std::get_if<std::string>(&read)) return BridgeMessageError{id, *error};
     Json& message = std::get<Json>(read);
     const auto cmd = message.find("cmd");
@@ -116,13 +192,26 @@ std::variant<BridgeMessage, BridgeMessageError> parse_bridge_message(std::string
     return parsed;
 }
 
+}  // namespace
+
+std::variant<BridgeMessage, BridgeMessageError> parse_bridge_message(std::string_view text) {
+    const auto prefix = read_call_id(text);
+    if (!prefix) return BridgeMessageError{0, "malformed bridge message: no call id"};
+    return parse_after_id(text, *prefix);
+}
+
 // Written by hand around the value so that the value is never copied into a
-// reply document first.
+// reply document first; one allocation for a reply of a plain string.
 std::string bridge_reply(std::uint64_t id, bool ok, const Json& value) {
-    std::string text = "{\"id\":" + std::to_string(id);
-    text += ok ? ",\"ok\":true,\"value\":" : ",\"ok\":false,\"value\":";
-    text += dump_json(value);
-    text += '}';
+    constexpr std::size_t frame = 48;  // {"id":N,"ok":false,"value":} with 16 digits
+    std::string text;
+    text.reserve(frame + (value.is_string() ? value.get_ref<const std::string&>().size() : 0));
+    std::array<char, 32> head{'{', '"', 'i', 'd', '"', ':'};
+    char* end = std::to_chars(head.data() + 6, head.data() + head.size(), id).ptr;
+    text.append(head.data(), end);
+    text.append(ok ? ",\"ok\":true,\"value\":" : ",\"ok\":false,\"value\":");
+    dump_json_into(text, value);
+    text.push_back('}');
     return text;
 }
 
@@ -161,22 +250,22 @@ void route_bridge_message(const BridgeEndpoints& endpoints, std::string_view sen
     // learns nothing from us but the refusal, and none of its JSON is read.
     const auto prefix = read_call_id(text);
     if (!prefix) return;
-    const bool trusted =
-        !endpoints.app_origin.empty() && url_origin(sender_url) == endpoints.app_origin;
+    const bool trusted = url_has_origin(sender_url, endpoints.app_origin);
     if (!trusted) {
         answer(reply, prefix->id, false, std::string(foreign_origin_text));
         return;
     }
-    auto parsed = parse_bridge_message(text);
+    auto parsed = parse_after_id(text, *prefix);
     if (auto* error = std::get_if<BridgeMessageError>(&parsed)) {
         answer(reply, prefix->id, false, error->text);
         return;
     }
     auto& message = std::get<BridgeMessage>(parsed);
     const std::uint64_t id = message.id;
+    // The reply by reference: the call is answered before this returns.
     CommandCall call{
         std::move(message.cmd), std::move(message.args),
-        Responder([reply, id](bool ok, const Json& value) { answer(reply, id, ok, value); })};
+        Responder([&reply, id](bool ok, const Json& value) { answer(reply, id, ok, value); })};
     if (endpoints.open_url &&
         handle_link_opener_command(endpoints.url_allowed, endpoints.open_url, call)) {
         return;

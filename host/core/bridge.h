@@ -97,8 +97,8 @@ struct BridgeEndpoints {
 // anything runs (the same rule in every shell); the link opener's
 // command goes to open_url after the scope check; everything else to the
 // handler, and a name nobody handles is rejected "Command NAME not found".
-// `reply` is called exactly once with the reply text, except for a message
-// without a readable id, which cannot be answered.
+// `reply` is called exactly once with the reply text, before this returns,
+// except for a message without a readable id, which cannot be answered.
 void route_bridge_message(const BridgeEndpoints& endpoints, std::string_view sender_url,
                           std::string_view text, const std::function<void(std::string)>& reply);
 

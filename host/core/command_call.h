@@ -82,6 +82,7 @@ using CommandHandlerFn = std::function<bool(CommandCall&)>;
 std::string not_found_text(std::string_view name);
 
 // Hands one call to the handler and rejects it when the handler declines.
-void dispatch_call(const CommandHandlerFn& handler, CommandCall call);
+// The call stays the caller's (a handler answers before it returns).
+void dispatch_call(const CommandHandlerFn& handler, CommandCall&& call);
 
 }  // namespace qm

@@ -199,7 +199,7 @@ std::string not_found_text(std::string_view name) {
     return text;
 }
 
-void dispatch_call(const CommandHandlerFn& handler, CommandCall call) {
+void dispatch_call(const CommandHandlerFn& handler, CommandCall&& call) {
     if (!handler(call)) call.responder.reject(not_found_text(call.name));
 }
 

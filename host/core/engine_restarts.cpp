@@ -1,4 +1,5 @@
-// The give-up rule for a dying web engine: see engine_restarts.h.
+// The give-up rule for a dying web engine and the watch over a silent one:
+// see engine_restarts.h.
 #include "engine_restarts.h"
 
 namespace qm {
@@ -25,6 +26,31 @@ bool EngineRestarts::allow_restart(std::int64_t now_ms) {
     // latest max_ends ends.
     if (count_ == max_ends && within_window(ends_[next_], now_ms)) gave_up_ = true;
     return !gave_up_;
+}
+
+void EngineHangWatch::alive(std::int64_t now_ms) {
+    alive_at_ = now_ms;
+    asked_at_.reset();
+}
+
+// Durations as in within_window(): unsigned, so no reading overflows, and a
+// clock that went backwards reads as no time at all, never as a hang.
+EngineHangWatch::Step EngineHangWatch::check(std::int64_t now_ms) {
+    const auto since = [now_ms](std::int64_t then) -> std::uint64_t {
+        if (now_ms <= then) return 0;
+        return static_cast<std::uint64_t>(now_ms) - static_cast<std::uint64_t>(then);
+    };
+    if (!alive_at_) alive_at_ = now_ms;
+    if (since(*alive_at_) < static_cast<std::uint64_t>(silence_ms)) return Step::wait;
+    if (!asked_at_) {
+        asked_at_ = now_ms;
+        return Step::ask;
+    }
+    if (since(*asked_at_) < static_cast<std::uint64_t>(answer_ms) ||
+        since(*alive_at_) < static_cast<std::uint64_t>(engine_hang_reload_ms))
+        return Step::wait;
+    alive(now_ms);
+    return Step::end;
 }
 
 }  // namespace qm

@@ -43,27 +43,80 @@ bool matches(const std::vector<UrlPattern>& patterns, std::string_view scheme) {
     });
 }
 
+// The two parts of an origin as they stand in the URL, in either case.
+struct OriginParts {
+    std::string_view scheme;
+    std::string_view authority;
+};
+
+// One pass: the scheme, then the authority up to the path, query or
+// fragment; none for an address with user info.
+std::optional<OriginParts> origin_parts(std::string_view url) {
+    std::size_t colon = 0;
+    while (colon < url.size() && ascii::is_scheme_char(url[colon], colon == 0)) ++colon;
+    if (colon == 0 || colon >= url.size() || url[colon] != ':') return std::nullopt;
+    if (url.substr(colon + 1, 2) != "//") return std::nullopt;
+    const std::size_t start = colon + 3;
+    std::size_t end = start;
+    for (; end < url.size(); ++end) {
+        const char c = url[end];
+        if (c == '/' || c == '?' || c == '#') break;
+        // User info makes the address another one than the origin's: the
+        // shells' request filters match the origin as written
+        // ("http://quiltmark.localhost/*"), so "http://x@quiltmark.localhost/"
+        // is not served by the app but fetched from the network, and its page
+        // must not count as the app's.
+        if (c == '@') return std::nullopt;
+    }
+    if (end == start) return std::nullopt;
+    return OriginParts{url.substr(0, colon), url.substr(start, end - start)};
+}
+
+// `lower` as it stands, against `text` lowered.
+bool equals_lowered(std::string_view text, std::string_view lower) {
+    if (text.size() != lower.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (to_lower(text[i]) != lower[i]) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string url_origin(std::string_view url) {
-    std::size_t colon = 0;
-    while (colon < url.size() && ascii::is_scheme_char(url[colon], colon == 0)) ++colon;
-    if (colon == 0 || colon >= url.size() || url[colon] != ':') return {};
-    if (url.substr(colon + 1, 2) != "//") return {};
-    const std::size_t start = colon + 3;
-    const std::size_t end = url.find_first_of("/?#", start);
-    std::string_view authority =
-        url.substr(start, end == std::string_view::npos ? url.npos : end - start);
-    if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
-        authority.remove_prefix(at + 1);
-    }
-    if (authority.empty()) return {};
+    const auto parts = origin_parts(url);
+    if (!parts) return {};
     std::string origin;
-    origin.reserve(colon + 3 + authority.size());
-    for (char c : url.substr(0, colon)) origin.push_back(ascii::to_lower(c));
+    origin.reserve(parts->scheme.size() + 3 + parts->authority.size());
+    for (char c : parts->scheme) origin.push_back(ascii::to_lower(c));
     origin.append("://");
-    for (char c : authority) origin.push_back(ascii::to_lower(c));
+    for (char c : parts->authority) origin.push_back(ascii::to_lower(c));
     return origin;
+}
+
+namespace {
+
+bool written_as(const OriginParts& parts, std::string_view origin) {
+    const std::size_t scheme = parts.scheme.size();
+    return origin.size() == scheme + 3 + parts.authority.size() &&
+           equals_lowered(parts.scheme, origin.substr(0, scheme)) &&
+           origin.substr(scheme, 3) == "://" &&
+           equals_lowered(parts.authority, origin.substr(scheme + 3));
+}
+
+}  // namespace
+
+bool url_has_origin(std::string_view url, std::string_view origin) {
+    if (origin.empty()) return false;
+    // The usual case: the URL starts with the origin, up to its path, query
+    // or fragment. An origin as url_origin() writes it has no user info and
+    // no upper case, so the URL's origin is then that one, read no further.
+    const std::size_t end = origin.size();
+    if (url.starts_with(origin) &&
+        (url.size() == end || url[end] == '/' || url[end] == '?' || url[end] == '#'))
+        return true;
+    const auto parts = origin_parts(url);
+    return parts && written_as(*parts, origin);
 }
 
 std::optional<std::string> asset_key_for_path(std::string_view path) {

@@ -26,9 +26,16 @@ using UriSchemeParser = std::function<std::optional<std::string>(std::string_vie
 bool url_in_scope(std::string_view url, const UrlScope& scope, const UriSchemeParser& parse);
 
 // "scheme://host[:port]" with scheme and host in lower case, or "" when the
-// URL has no authority (about:blank, data:, a malformed text). Only used to
-// compare a page's address with the app's own origin.
+// URL has no authority (about:blank, data:, a malformed text) or user info in
+// it ("http://x@host/"), which no origin compares equal to. Only used to
+// compare a page's address with the app's own origin, which must match it as
+// written: no port, dot or escape added.
 std::string url_origin(std::string_view url);
+
+// url_origin(url) == origin, without building the origin: the check the
+// bridge makes on every message. `origin` is one as url_origin() writes it
+// (the app's own); false for an empty one.
+bool url_has_origin(std::string_view url, std::string_view origin);
 
 // Request path -> asset key: query and fragment dropped, percent-escapes
 // decoded, exactly one leading "/"; the root is "/index.html". Nothing when

@@ -4,6 +4,7 @@
 #include "window_title.h"
 
 #include <cstdint>
+#include <utility>
 #include <variant>
 
 #include "utf16.h"
@@ -61,6 +62,26 @@ Decoded decode_one(std::string_view text, std::size_t at) {
     return {value, lead.length};
 }
 
+// Whether the text is well formed UTF-8 of at most max_title_units UTF-16
+// units: then capping and decoding it would give the same bytes back.
+bool within_cap(std::string_view utf8) {
+    std::size_t units = 0;
+    for (std::size_t at = 0; at < utf8.size();) {
+        if (static_cast<unsigned char>(utf8[at]) < 0x80) {  // most titles are ASCII
+            if (++units > max_title_units) return false;
+            ++at;
+            continue;
+        }
+        const Decoded d = decode_one(utf8, at);
+        // A U+FFFD that was there already is three bytes from its own lead.
+        if (d.code_point == replacement && (d.length != 3 || utf8[at] != '\xEF')) return false;
+        units += d.code_point < 0x10000 ? 1 : 2;
+        if (units > max_title_units) return false;
+        at += d.length;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string cap_window_title(std::u16string_view utf16) {
@@ -102,8 +123,10 @@ std::string well_formed_utf8(std::string_view bytes) {
     return text;
 }
 
-std::string active_window_text(const std::optional<WindowTitle>& title) {
+std::string active_window_text(std::optional<WindowTitle> title) {
     if (!title) return std::string(no_active_window);
+    auto* utf8 = std::get_if<std::string>(&*title);
+    if (utf8 != nullptr && !utf8->empty() && within_cap(*utf8)) return std::move(*utf8);
     std::string text = std::visit([](const auto& raw) { return cap_window_title(raw); }, *title);
     if (text.empty()) return std::string(no_active_window);
     return text;

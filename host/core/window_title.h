@@ -28,8 +28,10 @@ inline constexpr std::size_t max_title_units = 255;
 // formed, or UTF-16 units, not necessarily paired.
 using WindowTitle = std::variant<std::string, std::u16string>;
 
-// The page's text for a title read; nullopt means no foreground window.
-std::string active_window_text(const std::optional<WindowTitle>& title);
+// The page's text for a title read; nullopt means no foreground window. A
+// title that is already well formed and within the cap is handed on as it
+// is, without a copy (the usual case: a poll answered from memory).
+std::string active_window_text(std::optional<WindowTitle> title);
 
 // The title capped as above and converted to UTF-8: bytes that are not well
 // formed UTF-8 become U+FFFD, one per maximal ill-formed subsequence.

@@ -26,8 +26,11 @@ struct AppContext;  // app_config.h
 namespace shell {
 
 // An error the shell reports (set_title, or a run that could not start).
+// `user_told`: the shell has already shown the user a dialog of its own about
+// it (the missing WebView2 runtime), so start-up adds none.
 struct ShellError {
     std::string description;
+    bool user_told = false;
 };
 
 // A window the shell created from the configuration.

@@ -119,16 +119,35 @@ TEST(UrlOrigin, SchemeAndAuthorityOnly) {
     const std::vector<std::pair<std::string_view, std::string_view>> cases = {
         {"quiltmark://localhost/index.html", "quiltmark://localhost"},
         {"quiltmark://localhost", "quiltmark://localhost"},
-        {"HTTP://User:pw@Example.COM:8080/a?b#c", "http://example.com:8080"},
-        {"http://a@b@127.0.0.1/", "http://127.0.0.1"},
+        {"HTTP://Example.COM:8080/a?b#c", "http://example.com:8080"},
+        // User info: an address of its own, never the origin's.
+        {"HTTP://User:pw@Example.COM:8080/a?b#c", ""},
+        {"http://a@b@127.0.0.1/", ""},
+        {"http://x@quiltmark.localhost/index.html", ""},
+        {"http://@quiltmark.localhost/", ""},
+        {"http://quiltmark.localhost@evil.example/", ""},
         {"https://host?q", "https://host"},
+        {"quiltmark://localhost.evil/x", "quiltmark://localhost.evil"},
+        {"quiltmark://localhost@evil/", ""},
+        {"quiltmark://localhost:1#f", "quiltmark://localhost:1"},
         {"about:blank", ""},
         {"file:///etc/passwd", ""},
         {"1http://x/", ""},
         {"", ""},
         {"://x/", ""},
     };
-    for (const auto& [url, expected] : cases) EXPECT_EQ(qm::url_origin(url), expected) << url;
+    for (const auto& [url, expected] : cases) {
+        EXPECT_EQ(qm::url_origin(url), expected) << url;
+        // The bridge's check without building the origin says the same, for
+        // origins as url_origin() writes them.
+        EXPECT_EQ(qm::url_has_origin(url, expected), !expected.empty()) << url;
+        for (const std::string_view other :
+             {"quiltmark://localhost", "quiltmark://localhost:1", "http://example.com:808",
+              "http://example.co", "http://a", "https://host", ""}) {
+            if (other == expected) continue;
+            EXPECT_FALSE(qm::url_has_origin(url, other)) << url << " against " << other;
+        }
+    }
 }
 
 TEST(AssetKey, FromRequestPath) {
@@ -171,6 +190,14 @@ TEST(RequestPathInOrigin, TakesThePathOfThatOriginOnly) {
         {"http://quiltmark.localhost.example.com/index.html", "http://quiltmark.localhost",
          std::nullopt},
         {"http://quiltmark.localhost:8080/index.html", "http://quiltmark.localhost", std::nullopt},
+        // Only the origin as written: user info, an explicit port or a
+        // trailing dot make another address, which the request filter does
+        // not cover.
+        {"http://x@quiltmark.localhost/index.html", "http://quiltmark.localhost", std::nullopt},
+        {"http://x:y@quiltmark.localhost/main.js", "http://quiltmark.localhost", std::nullopt},
+        {"http://quiltmark.localhost:80/index.html", "http://quiltmark.localhost", std::nullopt},
+        {"http://quiltmark.localhost./index.html", "http://quiltmark.localhost", std::nullopt},
+        {"quiltmark://x@localhost/main.js", "quiltmark://localhost", std::nullopt},
         {"http://evil.localhost/index.html", "http://quiltmark.localhost", std::nullopt},
         {"quiltmark://other/main.js", "quiltmark://localhost", std::nullopt},
         {"about:blank", "http://quiltmark.localhost", std::nullopt},
