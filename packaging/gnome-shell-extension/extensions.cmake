@@ -10,8 +10,11 @@ set(QM_GNOME_EXTENSIONS "")
 file(READ ${CMAKE_CURRENT_LIST_DIR}/focused-window-service.js QM_FOCUSED_WINDOW_SERVICE)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              ${CMAKE_CURRENT_LIST_DIR}/focused-window-service.js)
+# Each format: UUID; source; the GNOME Shell versions its metadata names,
+# which are the versions it has been run on (tests/wayland on Debian 12, 13
+# and testing).
 foreach(_qm_ext "quiltmark-gnome43@quiltmark.app;43;\"43\", \"44\""
-                "quiltmark@quiltmark.app;45;\"45\", \"46\", \"47\", \"48\"")
+                "quiltmark@quiltmark.app;45;\"48\", \"50\", \"51\"")
     list(GET _qm_ext 0 QM_EXTENSION_UUID)
     list(GET _qm_ext 1 _qm_format)
     list(GET _qm_ext 2 QM_EXTENSION_SHELL_VERSIONS)

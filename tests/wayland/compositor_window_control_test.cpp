@@ -453,6 +453,16 @@ Outcome run(const std::vector<std::string>& args) {
     return out;
 }
 
+// Our extension switched off or on through GNOME Shell (method
+// "DisableExtension" or "EnableExtension"): the one with-gnome-shell enabled,
+// in the format the running shell loads.
+Outcome switch_extension(const char* method) {
+    const char* uuid = std::getenv("QM_EXTENSION_UUID");
+    return run({"gdbus", "call", "--session", "--dest", "org.gnome.Shell", "--object-path",
+                "/org/gnome/Shell", "--method", std::string("org.gnome.Shell.Extensions.") + method,
+                uuid != nullptr ? uuid : "(with-gnome-shell names none)"});
+}
+
 // A call to our GNOME extension from another process (gdbus).
 Outcome gdbus_to_extension(const std::string& method, const std::vector<std::string>& args = {}) {
     std::vector<std::string> argv = {"gdbus",
@@ -546,18 +556,25 @@ TEST_P(CompositorWindowControlTest, TitleComesBack) {
 TEST_P(CompositorWindowControlTest, EveryActionPutsTheFrameWhereSnapLayoutSays) {
     // The core's table: maximize first, so the placement after it has to take
     // a maximized window out of that state.
+    std::size_t landed = 0;
     for (const auto& [action, name] : qm::snap_actions) {
         SCOPED_TRACE(std::string(name));
         snap(name);
-        EXPECT_TRUE(frame_becomes([&](const Seen& seen) {
+        const bool there = frame_becomes([&](const Seen& seen) {
             const qm::SnapTarget target = qm::snap_layout(action, seen.area, gap);
             return target.kind == qm::SnapKind::Maximize
                        ? qm::SnapRect{seen.area.left, seen.area.top,
                                       seen.area.right - seen.area.left,
                                       seen.area.bottom - seen.area.top}
                        : target.rect;
-        }));
+        });
+        EXPECT_TRUE(there);
+        landed += there ? 1 : 0;
     }
+    // For the logs of runs on other releases: how many landed, at a glance.
+    std::printf("SNAPS %s %s: %zu/%zu landed\n", on_gnome() ? "GNOME Shell" : "KWin",
+                GetParam() == Kind::native ? "native" : "XWayland", landed,
+                qm::snap_actions.size());
 }
 
 // Maximize and at once another snap, many times over: the second lands
@@ -831,13 +848,7 @@ TEST_P(CompositorWindowControlTest, SpoofedKwinReportsAreDropped) {
 TEST_P(CompositorWindowControlTest, ExtensionDisabledFallsBackAndEnabledComesBack) {
     if (!on_gnome()) GTEST_SKIP() << "GNOME Shell only";
     settle();
-    const auto extension = [](const char* method) {
-        return run({"gdbus", "call", "--session", "--dest", "org.gnome.Shell", "--object-path",
-                    "/org/gnome/Shell", "--method",
-                    std::string("org.gnome.Shell.Extensions.") + method,
-                    "quiltmark-gnome43@quiltmark.app"});
-    };
-    ASSERT_EQ(extension("DisableExtension").status, 0);
+    ASSERT_EQ(switch_extension("DisableExtension").status, 0);
     ASSERT_TRUE(wait_until([] { return name_owner("org.quiltmark.Shell").empty(); },
                            std::chrono::seconds(10)));
     const std::string read = qm::active_window_text(control_->foreground_window_title());
@@ -846,7 +857,7 @@ TEST_P(CompositorWindowControlTest, ExtensionDisabledFallsBackAndEnabledComesBac
     } else {
         EXPECT_NE(read, title_);
     }
-    ASSERT_EQ(extension("EnableExtension").status, 0);
+    ASSERT_EQ(switch_extension("EnableExtension").status, 0);
     EXPECT_TRUE(wait_until(
         [&] { return qm::active_window_text(control_->foreground_window_title()) == title_; },
         std::chrono::seconds(5)));
@@ -969,13 +980,7 @@ TEST_P(CompositorWindowControlTest, ProgramsHoldingTheNamesAreNamedOrPassedOver)
         for (int poll = 0; poll < 3; ++poll) EXPECT_EQ(read_within_poll_wait(*control), title_);
     }
 
-    const auto extension = [](const char* method) {
-        return run({"gdbus", "call", "--session", "--dest", "org.gnome.Shell", "--object-path",
-                    "/org/gnome/Shell", "--method",
-                    std::string("org.gnome.Shell.Extensions.") + method,
-                    "quiltmark-gnome43@quiltmark.app"});
-    };
-    ASSERT_EQ(extension("DisableExtension").status, 0);
+    ASSERT_EQ(switch_extension("DisableExtension").status, 0);
     ASSERT_TRUE(wait_until([] { return name_owner("org.quiltmark.Shell").empty(); },
                            std::chrono::seconds(10)));
     {
@@ -1003,7 +1008,7 @@ TEST_P(CompositorWindowControlTest, ProgramsHoldingTheNamesAreNamedOrPassedOver)
     EXPECT_EQ(shell_held.find("org.quiltmark.Shell", shell_held.find("org.quiltmark.Shell") + 1),
               std::string::npos)
         << "said more than once: " << shell_held;
-    ASSERT_EQ(extension("EnableExtension").status, 0);
+    ASSERT_EQ(switch_extension("EnableExtension").status, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, CompositorWindowControlTest,

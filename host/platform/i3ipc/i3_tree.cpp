@@ -160,7 +160,11 @@ std::string readable_reply(std::string_view reply) {
 // readable_reply) or nests deeper than max_reply_depth.
 std::optional<Json> read_reply(std::string_view reply) {
     auto read = read_json(readable_reply(reply), max_reply_depth);
-    if (auto* document = std::get_if<Json>(&read)) return std::move(*document);
+    // Made in place: GCC 16 sees a plain return as a conversion that the
+    // document's own conversion operator could make too.
+    if (auto* document = std::get_if<Json>(&read)) {
+        return std::optional<Json>(std::in_place, std::move(*document));
+    }
     return std::nullopt;
 }
 

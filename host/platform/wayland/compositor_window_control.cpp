@@ -69,8 +69,13 @@ std::optional<WindowTitle> CompositorWindowControl::foreground_window_title() {
         if (read.answered) {
             answered_once_ = true;
             unanswered_since_.reset();
-            last_title_.reset();
-            if (read.window) last_title_ = std::move(read.window->title);
+            // Built anew rather than assigned over: GCC 14 and 16 take the
+            // assignment into an optional for a read of the old string.
+            if (read.window) {
+                last_title_.emplace(std::move(read.window->title));
+            } else {
+                last_title_.reset();
+            }
         } else if (!answered_once_) {
             unanswered_since_ = Clock::now();
         }

@@ -7,9 +7,10 @@
 // creates. The page's scheme is served by gtk_asset_server, the window keys
 // of the configuration are applied by gtk_main_window, the back/forward and
 // zoom keys come from gtk_view_input, a lost display ends the program as
-// gtk_display_loss says, a hung web process is noticed by gtk_hang_watch,
-// and how the web engine runs (GPU compositing, the memory check) is
-// engine_settings' table.
+// gtk_display_loss says while the session bus's end does not
+// (gtk_session_bus), a hung web process is noticed by gtk_hang_watch, and how
+// the web engine runs (GPU compositing, the memory check) is engine_settings'
+// table.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -32,6 +33,7 @@
 #include "gtk_hang_watch.h"
 #include "gtk_link_opener.h"
 #include "gtk_main_window.h"
+#include "gtk_session_bus.h"
 #include "gtk_view_input.h"
 #include "injected_scripts.h"
 #include "shell.h"
@@ -368,6 +370,7 @@ std::optional<ShellError> run_shell(ShellPlan plan, AppContext context) {
     // well as native ones, and the X11 window control, the fallback on
     // Wayland desktops other than Plasma and GNOME, needs an X11 display.
     gdk_set_allowed_backends("x11");
+    keep_running_when_session_bus_ends();
     if (!gtk_init_check(nullptr, nullptr)) {
         return ShellError{"failed to initialise GTK: cannot open the display"};
     }

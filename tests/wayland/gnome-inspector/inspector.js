@@ -7,9 +7,11 @@
 //   Activate(title) -> found   focuses a window, as a click on it would
 //   Titles() -> titles of every window, for diagnostics
 //   XDisplay() -> (DISPLAY, XAUTHORITY) of the shell's XWayland
-/* exported init */
-const {Gio, GLib} = imports.gi;
-const Main = imports.ui.main;
+//
+// This is the part both extension formats share: with-gnome-shell puts it
+// into extension-43.js (GNOME 43/44, imports) or extension-45.js (GNOME 45
+// and later, ES modules), whichever the running shell loads; they supply
+// Gio, GLib and Main and call startInspector() / stopInspector().
 
 const InspectorXml = `
 <node>
@@ -67,20 +69,15 @@ class Inspector {
     }
 }
 
-class Extension {
-    enable() {
-        this._object = Gio.DBusExportedObject.wrapJSObject(InspectorXml, new Inspector());
-        this._object.export(Gio.DBus.session, '/org/quiltmark/TestInspector');
-        this._name = Gio.bus_own_name_on_connection(Gio.DBus.session,
-            'org.quiltmark.TestInspector', Gio.BusNameOwnerFlags.NONE, null, null);
-    }
-
-    disable() {
-        Gio.bus_unown_name(this._name);
-        this._object.unexport();
-    }
+function startInspector() {
+    const object = Gio.DBusExportedObject.wrapJSObject(InspectorXml, new Inspector());
+    object.export(Gio.DBus.session, '/org/quiltmark/TestInspector');
+    const name = Gio.bus_own_name_on_connection(Gio.DBus.session,
+        'org.quiltmark.TestInspector', Gio.BusNameOwnerFlags.NONE, null, null);
+    return {object, name};
 }
 
-function init() {
-    return new Extension();
+function stopInspector(inspector) {
+    Gio.bus_unown_name(inspector.name);
+    inspector.object.unexport();
 }
