@@ -347,7 +347,7 @@ TEST_P(WindowManagerMatrix, EveryActionLandsTheVisibleFrame) {
     const SizeIncrements cell = desktop.size_increments(window);
     const std::pair<int, int> fixed_size{300, 200};
     std::vector<std::string> missed;
-    for (const auto& [action, name] : snap_actions) {
+    for (const auto& [action, name, action_region] : snap_actions) {
         if (c.fit == Fit::fixed && action == SnapAction::maximize) continue;
         // Asked again now and then: metacity lets the first request for a
         // window just moved to another monitor pass.
