@@ -156,7 +156,7 @@ TEST(User32Desktop, TitlesAndEveryActionOnRealWindows) {
         EXPECT_EQ(active_window_text(control->foreground_window_title()), c.expected);
 
         const WorkArea area = work_area_of(window);
-        for (const auto& [action, name] : actions_maximize_last()) {
+        for (const auto& [action, name, region] : actions_maximize_last()) {
             SCOPED_TRACE(std::string(name));
             control->snap_foreground_window(action, gap);
             if (action == SnapAction::maximize) {
