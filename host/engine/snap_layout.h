@@ -23,6 +23,11 @@ struct WorkArea {
     friend bool operator==(const WorkArea&, const WorkArea&) = default;
 };
 
+// The work area as a rectangle; sizes wrap around, as the layout's do.
+constexpr Rect rect_of(const WorkArea& a) noexcept {
+    return {a.left, a.top, wrapping_sub(a.right, a.left), wrapping_sub(a.bottom, a.top)};
+}
+
 // Where a window goes: its frame's rectangle, never clamped.
 using SnapRect = Rect;
 

@@ -130,10 +130,6 @@ void pump_gdk() {
     }
 }
 
-SnapRect rect_of(const WorkArea& a) {
-    return {a.left, a.top, a.right - a.left, a.bottom - a.top};
-}
-
 // A window sized in whole character cells (xterm) within `target`: its
 // corner on the target's, its size at most one cell short. A maximized one
 // may have the spare pixels on either side (kwin centers it).
