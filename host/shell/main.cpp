@@ -9,7 +9,7 @@
 #include "startup.h"
 
 #ifdef _WIN32
-#include "fatal_error_dialog.h"
+#include "webview2_fatal_error_dialog.h"
 #endif
 
 // Command-line arguments are ignored: the program takes none.

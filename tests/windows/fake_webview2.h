@@ -46,10 +46,10 @@
 #include <string>
 #include <vector>
 
-#include "com_callback.h"
-#include "runtime_discovery.h"
 #include "webview2_abi.h"
-#include "win32_shell.h"
+#include "webview2_com_callback.h"
+#include "webview2_runtime_discovery.h"
+#include "webview2_shell.h"
 
 // Fakes implement the interfaces' every slot; the destructor is reached
 // through Release only, like any COM object.

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "win32_shell.h"
+#include "webview2_shell.h"
 
 namespace {
 

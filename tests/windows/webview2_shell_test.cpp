@@ -18,7 +18,7 @@
 #include "asset_store.h"
 #include "fake_webview2.h"
 #include "webview2_view.h"
-#include "wide_text.h"
+#include "webview2_wide_text.h"
 
 namespace qm::wv2 {
 namespace {

@@ -21,7 +21,7 @@
 #include "fake_webview2.h"
 #include "injected_scripts.h"
 #include "webview2_view.h"
-#include "wide_text.h"
+#include "webview2_wide_text.h"
 
 namespace qm::wv2 {
 namespace {

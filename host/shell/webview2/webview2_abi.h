@@ -11,7 +11,7 @@
 //
 // Start with ICoreWebView2 (the web view) and ICoreWebView2Controller (its
 // host window); the handler interfaces at the end are the ones the shell
-// implements itself (see com_callback.h).
+// implements itself (see webview2_com_callback.h).
 #pragma once
 
 #include <windows.h>

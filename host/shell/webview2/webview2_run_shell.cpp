@@ -1,7 +1,7 @@
 // The product's run_shell(): the Windows shell with WebView2 web views. The
 // seam test build links its own run_shell() instead (tests/windows).
+#include "webview2_shell.h"
 #include "webview2_view.h"
-#include "win32_shell.h"
 
 namespace qm::shell {
 

@@ -15,14 +15,14 @@
 #include <vector>
 
 #include "app_request.h"
-#include "com_callback.h"
 #include "engine_restarts.h"
-#include "missing_runtime_dialog.h"
-#include "renderer_hang.h"
-#include "runtime_discovery.h"
 #include "url_scope.h"
 #include "webview2_abi.h"
-#include "wide_text.h"
+#include "webview2_com_callback.h"
+#include "webview2_missing_runtime_dialog.h"
+#include "webview2_renderer_hang.h"
+#include "webview2_runtime_discovery.h"
+#include "webview2_wide_text.h"
 
 namespace qm::wv2 {
 namespace {

@@ -1,7 +1,7 @@
 // The product's web view: Microsoft Edge WebView2 hosted in a shell window.
 //
 // webview2_factory() creates the environment as Microsoft's loader does
-// (runtime_discovery.h), shows the missing-runtime dialog when there is no
+// (webview2_runtime_discovery.h), shows the missing-runtime dialog when there is no
 // runtime, and otherwise creates the controller asynchronously (retrying the
 // controller from a new environment, as Microsoft asks). Once the controller
 // exists it closes what a shipped program must not offer (developer tools,
@@ -12,7 +12,7 @@
 // fails. When the runtime reports a failed process it reloads the page or
 // makes the web view again from the runtime installed now, until the engine
 // has ended too often (engine_restarts.h); a hung renderer is waited for
-// (renderer_hang.h).
+// (webview2_renderer_hang.h).
 #pragma once
 
 #include <cstdint>
@@ -20,8 +20,8 @@
 #include <string>
 #include <string_view>
 
-#include "runtime_discovery.h"
-#include "win32_shell.h"
+#include "webview2_runtime_discovery.h"
+#include "webview2_shell.h"
 
 namespace qm::wv2 {
 

@@ -7,7 +7,7 @@
 #include <shellapi.h>
 
 #include "shell.h"
-#include "wide_text.h"
+#include "webview2_wide_text.h"
 
 namespace qm::shell {
 

@@ -1,5 +1,5 @@
-// The DPI step: see dpi_awareness.h.
-#include "dpi_awareness.h"
+// The DPI step: see webview2_dpi_awareness.h.
+#include "webview2_dpi_awareness.h"
 
 namespace qm::wv2 {
 namespace {

@@ -1,5 +1,5 @@
-// The Windows window shell: see win32_shell.h.
-#include "win32_shell.h"
+// The Windows window shell: see webview2_shell.h.
+#include "webview2_shell.h"
 
 #include <objbase.h>
 
@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "dpi_awareness.h"
 #include "injected_scripts.h"
-#include "main_window.h"
 #include "url_scope.h"
-#include "wide_text.h"
+#include "webview2_dpi_awareness.h"
+#include "webview2_main_window.h"
+#include "webview2_wide_text.h"
 #include "window_registry.h"
 
 namespace qm::wv2 {

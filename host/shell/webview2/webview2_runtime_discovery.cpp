@@ -1,7 +1,7 @@
 // Creating the WebView2 environment as Microsoft's loader does: see
-// runtime_discovery.h. Start at create_environment_builtin(), then
+// webview2_runtime_discovery.h. Start at create_environment_builtin(), then
 // find_runtime() (where) and start_runtime() (the call).
-#include "runtime_discovery.h"
+#include "webview2_runtime_discovery.h"
 
 #include <shlobj.h>
 
@@ -10,8 +10,8 @@
 #include <utility>
 #include <variant>
 
-#include "com_callback.h"
-#include "runtime_overrides.h"
+#include "webview2_com_callback.h"
+#include "webview2_runtime_overrides.h"
 
 namespace qm::wv2 {
 namespace {

@@ -1,5 +1,5 @@
-// UTF-8 <-> UTF-16: see wide_text.h.
-#include "wide_text.h"
+// UTF-8 <-> UTF-16: see webview2_wide_text.h.
+#include "webview2_wide_text.h"
 
 #include <windows.h>
 

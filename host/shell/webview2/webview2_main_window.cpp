@@ -1,12 +1,12 @@
-// The top-level window of one window definition: see main_window.h.
-#include "main_window.h"
+// The top-level window of one window definition: see webview2_main_window.h.
+#include "webview2_main_window.h"
 
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
-#include "dpi_awareness.h"
-#include "wide_text.h"
+#include "webview2_dpi_awareness.h"
+#include "webview2_wide_text.h"
 
 namespace qm::wv2 {
 namespace {

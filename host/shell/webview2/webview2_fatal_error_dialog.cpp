@@ -1,9 +1,9 @@
-// The fatal-error dialog: see fatal_error_dialog.h.
-#include "fatal_error_dialog.h"
+// The fatal-error dialog: see webview2_fatal_error_dialog.h.
+#include "webview2_fatal_error_dialog.h"
 
 #include <windows.h>
 
-#include "wide_text.h"
+#include "webview2_wide_text.h"
 
 namespace qm::wv2 {
 

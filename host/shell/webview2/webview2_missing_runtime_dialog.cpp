@@ -1,5 +1,5 @@
-// The missing-runtime dialog: see missing_runtime_dialog.h.
-#include "missing_runtime_dialog.h"
+// The missing-runtime dialog: see webview2_missing_runtime_dialog.h.
+#include "webview2_missing_runtime_dialog.h"
 
 #include <commctrl.h>
 #include <shellapi.h>

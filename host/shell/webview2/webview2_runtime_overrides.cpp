@@ -1,5 +1,5 @@
-// What the machine asks of environment creation: see runtime_overrides.h.
-#include "runtime_overrides.h"
+// What the machine asks of environment creation: see webview2_runtime_overrides.h.
+#include "webview2_runtime_overrides.h"
 
 #include <cwchar>
 #include <initializer_list>
