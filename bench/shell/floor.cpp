@@ -7,7 +7,7 @@
 // page bytes (the generated table, Brotli-decoded here) served from a custom
 // scheme with the same types, the same two page scripts (the same compiled-in
 // text), and the same engine settings (Quiltmark's own table,
-// host/shell/gtk/engine_settings.cpp), so that a difference is our code's and
+// host/shell/gtk/gtk_engine_settings.cpp), so that a difference is our code's and
 // not a setting's. Different: each page message is answered at once with one
 // fixed reply, without reading it, nothing touches X11, and the web view
 // keeps its data where WebKitGTK puts it by default.
@@ -38,7 +38,7 @@
 
 #include "asset_table.h"
 #include "bridge_scripts.h"
-#include "engine_settings.h"
+#include "gtk_engine_settings.h"
 #include "roundtrip_times.h"
 
 namespace qm {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app_request.h"
-#include "gobject_cast.h"
+#include "gtk_gobject.h"
 
 namespace qm::shell {
 namespace {

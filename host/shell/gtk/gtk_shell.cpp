@@ -9,7 +9,7 @@
 // zoom keys come from gtk_view_input, a lost display ends the program as
 // gtk_display_loss says while the session bus's end does not
 // (gtk_session_bus), a hung web process is noticed by gtk_hang_watch, and how
-// the web engine runs (GPU compositing, the memory check) is engine_settings'
+// the web engine runs (GPU compositing, the memory check) is gtk_engine_settings'
 // table.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -25,11 +25,11 @@
 #include "app_config.h"
 #include "bridge.h"
 #include "engine_restarts.h"
-#include "engine_settings.h"
 #include "glib_url.h"
-#include "gobject_cast.h"
 #include "gtk_asset_server.h"
 #include "gtk_display_loss.h"
+#include "gtk_engine_settings.h"
+#include "gtk_gobject.h"
 #include "gtk_hang_watch.h"
 #include "gtk_link_opener.h"
 #include "gtk_main_window.h"

@@ -1,7 +1,7 @@
 // See gtk_view_input.h.
 #include "gtk_view_input.h"
 
-#include "gobject_cast.h"
+#include "gtk_gobject.h"
 
 namespace qm::shell {
 namespace {

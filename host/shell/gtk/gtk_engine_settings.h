@@ -1,5 +1,5 @@
 // The web engine's settings: the one place that says how WebKitGTK runs the
-// panel's page, as a table (engine_settings.cpp) with the reason for each
+// panel's page, as a table (gtk_engine_settings.cpp) with the reason for each
 // entry and what it saves. Quiltmark's shell (gtk_shell.cpp) and the floor
 // program (bench/shell/floor.cpp) both make their web context and their
 // views' settings here, so that the floor pays for the engine exactly what

@@ -10,7 +10,7 @@
 // databases, smooth scrolling, threaded scrolling and site-specific quirks.
 // Each of them is off or never used until a page asks for it, and this page
 // asks for none. Spell checking is already off by default.
-#include "engine_settings.h"
+#include "gtk_engine_settings.h"
 
 #include <array>
 
