@@ -20,7 +20,7 @@ int main() {
         .build_context = [] { return qm::build_context(qm::packed_assets()); },
 #ifdef _WIN32
         // Standard error reaches nobody from a Windows GUI program.
-        .show_fatal = qm::wv2::show_fatal_error_dialog,
+        .show_fatal = qm::shell::webview2::show_fatal_error_dialog,
 #endif
     });
 }

@@ -56,7 +56,7 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 
-namespace qm::wv2::fake {
+namespace qm::shell::webview2::fake {
 
 // A string the caller frees with CoTaskMemFree, as the runtime hands them out.
 inline LPWSTR co_string(const std::wstring& text) {
@@ -1003,6 +1003,6 @@ inline void start_download(FakeRuntime& runtime, const std::wstring& uri) {
     if (!args->cancel) runtime.downloads.push_back(uri);
 }
 
-}  // namespace qm::wv2::fake
+}  // namespace qm::shell::webview2::fake
 
 #pragma GCC diagnostic pop

@@ -11,7 +11,7 @@
 #include "webview2_abi.h"
 #include "webview2_com_callback.h"
 
-namespace qm::wv2 {
+namespace qm::shell::webview2 {
 namespace {
 
 // GCC's member-function pointer to a virtual function holds 1 + the byte
@@ -156,4 +156,4 @@ TEST(ComCallback, AnExceptionBecomesAFailureInsteadOfCrossingIntoTheCaller) {
 }
 
 }  // namespace
-}  // namespace qm::wv2
+}  // namespace qm::shell::webview2

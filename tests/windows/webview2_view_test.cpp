@@ -23,7 +23,7 @@
 #include "webview2_view.h"
 #include "webview2_wide_text.h"
 
-namespace qm::wv2 {
+namespace qm::shell::webview2 {
 namespace {
 
 // What the page's user would see, in order: the dialog, the failures.
@@ -62,20 +62,20 @@ class WebView2Page : public ::testing::Test {
         if (prepare) prepare(runtime);
         failures.clear();
         events.clear();
-        shell::ShellPlan plan;
+        ShellPlan plan;
         plan.handler = [this](CommandCall& call) {
             commands.push_back(call.name);
             if (call.name != "get_active_window") return false;
             call.responder.resolve("Some window");
             return true;
         };
-        plan.link_opener = shell::LinkOpener{[this](std::string_view url) {
+        plan.link_opener = LinkOpener{[this](std::string_view url) {
             opened.emplace_back(url);
             return true;
         }};
         const PageSetup page{context.get(), &context->config.windows.front(),
                              page_endpoints(plan, *context), injected_scripts(*context, true)};
-        auto made = webview2_factory_with(stand_in)(nullptr, page, [this](shell::ShellError error) {
+        auto made = web_view_factory_with(stand_in)(nullptr, page, [this](ShellError error) {
             events.push_back("fail: " + error.description);
             failures.push_back(error.description);
         });
@@ -586,12 +586,10 @@ TEST(WebView2MissingRuntime, TheDialogComesFromTheLoopAfterTheCompletionHandler)
     events.clear();
     const auto context = build_context(packed_assets());
     const PageSetup page{&context, &context.config.windows.front(),
-                         page_endpoints(shell::ShellPlan{}, context),
-                         injected_scripts(context, false)};
-    auto made =
-        webview2_factory_with(RuntimeAccess{&create_without_runtime, &record_dialog, &fake::clock})(
-            nullptr, page,
-            [](shell::ShellError error) { events.push_back("fail: " + error.description); });
+                         page_endpoints(ShellPlan{}, context), injected_scripts(context, false)};
+    auto made = web_view_factory_with(
+        RuntimeAccess{&create_without_runtime, &record_dialog, &fake::clock})(
+        nullptr, page, [](ShellError error) { events.push_back("fail: " + error.description); });
     ASSERT_TRUE(std::holds_alternative<std::unique_ptr<WebView>>(made));
     // The handler has been called and has returned: nothing shown yet.
     EXPECT_TRUE(events.empty());
@@ -602,4 +600,4 @@ TEST(WebView2MissingRuntime, TheDialogComesFromTheLoopAfterTheCompletionHandler)
 }
 
 }  // namespace
-}  // namespace qm::wv2
+}  // namespace qm::shell::webview2

@@ -24,7 +24,7 @@
 #include "webview2_view.h"
 #include "webview2_wide_text.h"
 
-namespace qm::wv2 {
+namespace qm::shell::webview2 {
 namespace {
 
 // Stand-ins for the three DPI functions: each records its call and answers
@@ -246,4 +246,4 @@ TEST(RuntimeLoader, TheLoaderBesideTheExecutableComesFirst) {
 }
 
 }  // namespace
-}  // namespace qm::wv2
+}  // namespace qm::shell::webview2

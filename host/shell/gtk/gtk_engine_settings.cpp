@@ -14,7 +14,7 @@
 
 #include <array>
 
-namespace qm::engine {
+namespace qm::shell::gtk {
 namespace {
 
 // How often the web process measures its own memory (WebKit's default is 30 s).
@@ -106,4 +106,4 @@ void apply_view_settings(WebKitSettings* settings, const EngineSelection& select
     }
 }
 
-}  // namespace qm::engine
+}  // namespace qm::shell::gtk

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qm::engine {
+namespace qm::shell::gtk {
 
 struct EngineSetting {
     std::string_view name;  // as the floor's --engine option takes it
@@ -46,4 +46,4 @@ WebKitWebContext* new_web_context(WebKitWebsiteDataManager* data,
 void apply_view_settings(WebKitSettings* settings,
                          const EngineSelection& selection = all_engine_settings());
 
-}  // namespace qm::engine
+}  // namespace qm::shell::gtk

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <utility>
 
-namespace qm::shell {
+namespace qm::shell::gtk {
 
 struct GtkHangWatch::Question {
     GtkHangWatch* watch;  // null once the watch has let go
@@ -99,4 +99,4 @@ void GtkHangWatch::forget_question() {
     question_ = nullptr;
 }
 
-}  // namespace qm::shell
+}  // namespace qm::shell::gtk

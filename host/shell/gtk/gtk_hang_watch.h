@@ -20,7 +20,7 @@
 
 #include "engine_restarts.h"
 
-namespace qm::shell {
+namespace qm::shell::gtk {
 
 class GtkHangWatch {
   public:
@@ -55,4 +55,4 @@ class GtkHangWatch {
     Question* question_ = nullptr;  // the one unanswered, owned by its callback
 };
 
-}  // namespace qm::shell
+}  // namespace qm::shell::gtk

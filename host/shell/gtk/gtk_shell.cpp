@@ -40,7 +40,7 @@
 #include "url_scope.h"
 #include "window_registry.h"
 
-namespace qm::shell {
+namespace qm::shell::gtk {
 namespace {
 
 #ifdef NDEBUG
@@ -142,7 +142,7 @@ void apply_settings(WebKitWebView* view, const WindowConfig& config) {
     // Developer tools only where a developer builds the program.
     webkit_settings_set_enable_developer_extras(settings, config.devtools.value_or(debug_build));
     webkit_settings_set_enable_javascript(settings, !config.javascript_disabled);
-    engine::apply_view_settings(settings);
+    apply_view_settings(settings);
     if (config.user_agent) webkit_settings_set_user_agent(settings, config.user_agent->c_str());
     if (config.background_color) {
         const auto& c = *config.background_color;
@@ -337,7 +337,7 @@ void GtkApp::prepare_web_context() {
     GObjectPtr<WebKitWebsiteDataManager> data(
         webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
                                         "base-cache-directory", cache_dir.c_str(), nullptr));
-    web_context_.reset(engine::new_web_context(data.get()));
+    web_context_.reset(new_web_context(data.get()));
     serve_app_scheme(web_context_.get(), context_.assets);
 }
 
@@ -363,6 +363,9 @@ void GtkApp::create_windows() {
 }
 
 }  // namespace
+}  // namespace qm::shell::gtk
+
+namespace qm::shell {
 
 std::optional<ShellError> run_shell(ShellPlan plan, AppContext context) {
     // The panel is an X11 client everywhere, through XWayland on a Wayland
@@ -370,12 +373,12 @@ std::optional<ShellError> run_shell(ShellPlan plan, AppContext context) {
     // well as native ones, and the X11 window control, the fallback on
     // Wayland desktops other than Plasma and GNOME, needs an X11 display.
     gdk_set_allowed_backends("x11");
-    keep_running_when_session_bus_ends();
+    gtk::keep_running_when_session_bus_ends();
     if (!gtk_init_check(nullptr, nullptr)) {
         return ShellError{"failed to initialise GTK: cannot open the display"};
     }
-    exit_when_display_lost();
-    GtkApp app(std::move(plan), std::move(context));
+    gtk::exit_when_display_lost();
+    gtk::GtkApp app(std::move(plan), std::move(context));
     app.create_windows();
     app.run_setup();
     app.run_loop();

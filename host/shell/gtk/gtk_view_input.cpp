@@ -3,7 +3,7 @@
 
 #include "gtk_gobject.h"
 
-namespace qm::shell {
+namespace qm::shell::gtk {
 namespace {
 
 // WebKitGTK binds no zoom keys of its own, so with zoom_hotkeys_enabled
@@ -92,4 +92,4 @@ void connect_zoom_keys(WebKitWebView* view) {
     g_signal_connect(view, "key-press-event", as_callback(&on_zoom_key), nullptr);
 }
 
-}  // namespace qm::shell
+}  // namespace qm::shell::gtk

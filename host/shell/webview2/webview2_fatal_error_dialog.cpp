@@ -5,7 +5,7 @@
 
 #include "webview2_wide_text.h"
 
-namespace qm::wv2 {
+namespace qm::shell::webview2 {
 
 void show_fatal_error_dialog(const std::string& message) {
     // A quit request left over from the loop that ended (a failure reported
@@ -17,4 +17,4 @@ void show_fatal_error_dialog(const std::string& message) {
                 MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 
-}  // namespace qm::wv2
+}  // namespace qm::shell::webview2

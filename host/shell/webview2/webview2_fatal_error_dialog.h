@@ -8,10 +8,10 @@
 
 #include <string>
 
-namespace qm::wv2 {
+namespace qm::shell::webview2 {
 
 inline constexpr wchar_t fatal_error_title[] = L"Quiltmark";
 
 void show_fatal_error_dialog(const std::string& message);
 
-}  // namespace qm::wv2
+}  // namespace qm::shell::webview2

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace qm::wv2 {
+namespace qm::shell::webview2 {
 
 class RendererHang {
   public:
@@ -43,4 +43,4 @@ class RendererHang {
     std::int64_t last_ = 0;
 };
 
-}  // namespace qm::wv2
+}  // namespace qm::shell::webview2

@@ -6,7 +6,7 @@
 namespace qm::shell {
 
 std::optional<ShellError> run_shell(ShellPlan plan, AppContext context) {
-    return wv2::run_win32_shell(std::move(plan), std::move(context), wv2::webview2_factory());
+    return webview2::run_shell(std::move(plan), std::move(context), webview2::web_view_factory());
 }
 
 }  // namespace qm::shell

@@ -13,7 +13,7 @@
 #include "webview2_com_callback.h"
 #include "webview2_runtime_overrides.h"
 
-namespace qm::wv2 {
+namespace qm::shell::webview2 {
 namespace {
 
 const HRESULT runtime_not_found = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
@@ -285,4 +285,4 @@ std::wstring user_data_folder(const wchar_t* identifier) {
     return folder;
 }
 
-}  // namespace qm::wv2
+}  // namespace qm::shell::webview2

@@ -39,7 +39,7 @@
 
 #include "webview2_abi.h"
 
-namespace qm::wv2 {
+namespace qm::shell::webview2 {
 
 using EnvironmentCompletedHandler = ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
 
@@ -70,4 +70,4 @@ std::wstring path_beside_executable(const wchar_t* file_name);
 // identifier.
 std::wstring user_data_folder(const wchar_t* identifier);
 
-}  // namespace qm::wv2
+}  // namespace qm::shell::webview2

@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <utility>
 
-namespace qm::wv2 {
+namespace qm::shell::webview2 {
 namespace {
 
 constexpr wchar_t policy_root[] = L"Software\\Policies\\Microsoft\\Edge\\WebView2\\";
@@ -143,4 +143,4 @@ RuntimeOverrides read_runtime_overrides() {
     return overrides;
 }
 
-}  // namespace qm::wv2
+}  // namespace qm::shell::webview2

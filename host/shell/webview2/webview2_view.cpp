@@ -1,4 +1,4 @@
-// The WebView2 web view: see webview2_view.h. Start at webview2_factory(),
+// The WebView2 web view: see webview2_view.h. Start at web_view_factory(),
 // then State::set_up_page(), where the page is wired to the shell, and
 // State::on_process_failed(), where a dead or hung engine is brought back.
 #include "webview2_view.h"
@@ -24,7 +24,7 @@
 #include "webview2_runtime_discovery.h"
 #include "webview2_wide_text.h"
 
-namespace qm::wv2 {
+namespace qm::shell::webview2 {
 namespace {
 
 // What the loader answers when it finds no runtime.
@@ -119,7 +119,7 @@ class State : public std::enable_shared_from_this<State> {
     // run: the dialog (when the runtime is missing) and the failure, which
     // ends the loop, follow from the message loop, in that order.
     void report(HRESULT result, const char* what) {
-        shell::ShellError error{std::string("failed to ") + what + ": " + hresult_text(result)};
+        ShellError error{std::string("failed to ") + what + ": " + hresult_text(result)};
         const bool missing = result == runtime_not_found;
         const bool posted =
             post_to_loop(window_, [weak = weak_from_this(), missing, error]() mutable {
@@ -127,14 +127,14 @@ class State : public std::enable_shared_from_this<State> {
             });
         if (!posted) fail_(std::move(error));
     }
-    void fail_now(bool missing_runtime, shell::ShellError error) {
+    void fail_now(bool missing_runtime, ShellError error) {
         if (missing_runtime) {
             runtime_.show_dialog(window_);
             error.user_told = true;
         }
         fail_(std::move(error));
     }
-    void give_up() { fail_(shell::ShellError{std::string(engine_gave_up_text)}); }
+    void give_up() { fail_(ShellError{std::string(engine_gave_up_text)}); }
     // From the loop: a new environment from the runtime installed now.
     void start_again(const char* what);
     void recreate();
@@ -475,15 +475,15 @@ HRESULT State::on_navigation_completed(ICoreWebView2* sender,
     const bool read = SUCCEEDED(args->get_WebErrorStatus(&status));
     if (read && status == WebErrorStatus::operation_canceled) return S_OK;
     if (++failed_loads_ > 1) {
-        fail_(shell::ShellError{"failed to load the app's page in WebView2: web error status " +
-                                std::to_string(read ? static_cast<int>(status) : -1)});
+        fail_(ShellError{"failed to load the app's page in WebView2: web error status " +
+                         std::to_string(read ? static_cast<int>(status) : -1)});
         return S_OK;
     }
     // Not from inside the runtime's own event: from the loop.
     if (!post_to_loop(window_, [weak = weak_from_this()] {
             if (const auto self = weak.lock(); self && self->web_view_) self->navigate();
         }))
-        fail_(shell::ShellError{"failed to load the app's page in WebView2"});
+        fail_(ShellError{"failed to load the app's page in WebView2"});
     return S_OK;
 }
 
@@ -619,27 +619,27 @@ std::wstring profile_folder(const AppContext& context, const WindowConfig& confi
 
 }  // namespace
 
-WebViewFactory webview2_factory() {
-    return webview2_factory_with(
+WebViewFactory web_view_factory() {
+    return web_view_factory_with(
         RuntimeAccess{&create_environment, &show_missing_runtime_dialog, &monotonic_ms});
 }
 
 // The factory runs from the shell's start-up, before the loop and outside
 // any runtime callback, so its own failures show the dialog at once.
-WebViewFactory webview2_factory_with(RuntimeAccess runtime) {
+WebViewFactory web_view_factory_with(RuntimeAccess runtime) {
     return [runtime](HWND window, const PageSetup& page,
-                     FailFn fail) -> std::variant<std::unique_ptr<WebView>, shell::ShellError> {
+                     FailFn fail) -> std::variant<std::unique_ptr<WebView>, ShellError> {
         auto state = std::make_shared<State>(window, page, std::move(fail), runtime,
                                              profile_folder(*page.context, *page.window));
         const HRESULT started = state->start();
         if (started == runtime_not_found) {
             runtime.show_dialog(window);
-            return shell::ShellError{"could not find the WebView2 Runtime", true};
+            return ShellError{"could not find the WebView2 Runtime", true};
         }
         if (FAILED(started))
-            return shell::ShellError{"failed to start WebView2: " + hresult_text(started)};
+            return ShellError{"failed to start WebView2: " + hresult_text(started)};
         return std::make_unique<WebView2View>(std::move(state));
     };
 }
 
-}  // namespace qm::wv2
+}  // namespace qm::shell::webview2

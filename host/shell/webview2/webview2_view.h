@@ -1,6 +1,6 @@
 // The product's web view: Microsoft Edge WebView2 hosted in a shell window.
 //
-// webview2_factory() creates the environment as Microsoft's loader does
+// web_view_factory() creates the environment as Microsoft's loader does
 // (webview2_runtime_discovery.h), shows the missing-runtime dialog when there is no
 // runtime, and otherwise creates the controller asynchronously (retrying the
 // controller from a new environment, as Microsoft asks). Once the controller
@@ -23,9 +23,9 @@
 #include "webview2_runtime_discovery.h"
 #include "webview2_shell.h"
 
-namespace qm::wv2 {
+namespace qm::shell::webview2 {
 
-WebViewFactory webview2_factory();
+WebViewFactory web_view_factory();
 
 // What the web view takes from the system: the environment's creation (the
 // runtime found anew every time), the missing-runtime dialog, and the
@@ -36,6 +36,6 @@ struct RuntimeAccess {
     void (*show_dialog)(HWND owner);
     std::int64_t (*now_ms)();
 };
-WebViewFactory webview2_factory_with(RuntimeAccess runtime);
+WebViewFactory web_view_factory_with(RuntimeAccess runtime);
 
-}  // namespace qm::wv2
+}  // namespace qm::shell::webview2
