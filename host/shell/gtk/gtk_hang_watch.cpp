@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "web_engine.h"
+
 namespace qm::shell::gtk {
 
 struct HangWatch::Question {
@@ -14,19 +16,11 @@ struct HangWatch::Question {
     GCancellable* cancellable;
 };
 
-namespace {
-
-std::int64_t now_ms() {
-    return g_get_monotonic_time() / 1000;
-}
-
-}  // namespace
-
 void HangWatch::start(WebKitWebView* view, std::function<void()> on_hung) {
     stop();
     view_ = view;
     on_hung_ = std::move(on_hung);
-    watch_.alive(now_ms());
+    watch_.alive(engine_clock_ms());
     tick_ = g_timeout_add_seconds(1, &HangWatch::on_tick, this);
 }
 
@@ -40,12 +34,12 @@ void HangWatch::stop() {
 void HangWatch::restart() {
     forget_question();
     heard_ = false;
-    watch_.alive(now_ms());
+    watch_.alive(engine_clock_ms());
 }
 
 gboolean HangWatch::on_tick(gpointer raw) {
     auto& self = *static_cast<HangWatch*>(raw);
-    const std::int64_t now = now_ms();
+    const std::int64_t now = engine_clock_ms();
     if (self.heard_) {
         self.heard_ = false;
         self.watch_.alive(now);

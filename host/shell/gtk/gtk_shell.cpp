@@ -14,7 +14,6 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -38,16 +37,11 @@
 #include "injected_scripts.h"
 #include "shell.h"
 #include "url_scope.h"
+#include "web_engine.h"
 #include "window_registry.h"
 
 namespace qm::shell::gtk {
 namespace {
-
-#ifdef NDEBUG
-constexpr bool debug_build = false;
-#else
-constexpr bool debug_build = true;
-#endif
 
 class ShellApp;
 
@@ -131,7 +125,7 @@ class ShellApp final : public Application {
     GMainLoop* loop_ = g_main_loop_new(nullptr, FALSE);
     GObjectPtr<WebKitWebContext> web_context_;
     WindowRegistry<ShellWindow> windows_;
-    EngineRestarts engine_restarts_;
+    EngineEnds engine_ends_;
     std::optional<ShellError> failure_;
 };
 
@@ -140,7 +134,7 @@ class ShellApp final : public Application {
 void apply_settings(WebKitWebView* view, const WindowConfig& config) {
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     // Developer tools only where a developer builds the program.
-    webkit_settings_set_enable_developer_extras(settings, config.devtools.value_or(debug_build));
+    webkit_settings_set_enable_developer_extras(settings, developer_tools(config));
     webkit_settings_set_enable_javascript(settings, !config.javascript_disabled);
     apply_view_settings(settings);
     if (config.user_agent) webkit_settings_set_user_agent(settings, config.user_agent->c_str());
@@ -342,11 +336,9 @@ void ShellApp::prepare_web_context() {
 }
 
 bool ShellApp::web_engine_ended() {
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    if (engine_restarts_.allow_restart(
-            std::chrono::duration_cast<std::chrono::milliseconds>(now).count()))
-        return true;
-    if (!failure_) failure_ = ShellError{std::string(engine_gave_up_text)};
+    std::optional<ShellError> gave_up = engine_ends_.ended();
+    if (!gave_up) return true;
+    if (!failure_) failure_ = std::move(gave_up);
     g_main_loop_quit(loop_);
     return false;
 }

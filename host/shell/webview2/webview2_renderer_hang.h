@@ -4,9 +4,10 @@
 // become responsive again", COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE),
 // and a busy machine or a resume from sleep can hang it for many seconds
 // without anything being wrong with the page. So a hang is waited for: the
-// page is reloaded only once it has been unresponsive for reload_after_ms,
-// and then the wait starts over. A hang is never a process that ended, so it
-// never counts towards giving up (engine_restarts.h).
+// page is reloaded only once it has been unresponsive for
+// engine_hang_reload_ms, the GTK shell's wait too, and then the wait starts
+// over. A hang is never a process that ended, so it never counts towards
+// giving up (engine_restarts.h).
 //
 // Portable: times are the caller's monotonic milliseconds.
 #pragma once
@@ -14,12 +15,12 @@
 #include <cstdint>
 #include <optional>
 
+#include "engine_restarts.h"
+
 namespace qm::shell::webview2 {
 
 class RendererHang {
   public:
-    // How long the renderer must stay unresponsive before the page is reloaded.
-    static constexpr std::int64_t reload_after_ms = 10'000;
     // Reports come every few seconds while the hang lasts; a longer silence
     // means the renderer answered in between, and the next report is a new
     // hang. (A page that answers also sends its messages again, which clear
@@ -30,13 +31,14 @@ class RendererHang {
     bool report(std::int64_t now_ms) {
         if (!since_ || now_ms - last_ > report_gap_ms || now_ms < last_) since_ = now_ms;
         last_ = now_ms;
-        if (now_ms - *since_ < reload_after_ms) return false;
+        if (now_ms - *since_ < engine_hang_reload_ms) return false;
         since_.reset();
         return true;
     }
 
-    // The renderer has answered (a message from the page), or the page is new.
-    void clear() { since_.reset(); }
+    // A sign of life: the renderer has answered (a message from the page), or
+    // the page is new.
+    void alive() { since_.reset(); }
 
   private:
     std::optional<std::int64_t> since_;

@@ -5,7 +5,6 @@
 
 #include <shlwapi.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -15,8 +14,8 @@
 #include <vector>
 
 #include "app_request.h"
-#include "engine_restarts.h"
 #include "url_scope.h"
+#include "web_engine.h"
 #include "webview2_abi.h"
 #include "webview2_com_callback.h"
 #include "webview2_missing_runtime_dialog.h"
@@ -35,17 +34,6 @@ std::string hresult_text(HRESULT result) {
     std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(result));
     return text;
 }
-
-std::int64_t monotonic_ms() {
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
-}
-
-#ifdef NDEBUG
-constexpr bool debug_build = false;
-#else
-constexpr bool debug_build = true;
-#endif
 
 // "The app should retry CreateCoreWebView2Controller upon failure, unless the
 // error code is HRESULT_FROM_WIN32(ERROR_INVALID_STATE)", from a new
@@ -173,7 +161,7 @@ class WebViewHost : public std::enable_shared_from_this<WebViewHost> {
     std::wstring data_folder_;
     RECT bounds_{};
     bool visible_ = true;
-    EngineRestarts engine_restarts_;
+    EngineEnds engine_ends_{runtime_.now_ms};
     RendererHang hang_;
     int controller_retries_ = 0;
     // The app's page loading now (its navigation's id), and how many loads
@@ -243,7 +231,7 @@ HRESULT WebViewHost::on_controller(HRESULT result, ICoreWebView2Controller* crea
 
 HRESULT WebViewHost::set_up_page() {
     ++generation_;
-    hang_.clear();
+    hang_.alive();
     app_navigation_.reset();
     failed_loads_ = 0;
     HRESULT result = controller_->get_CoreWebView2(web_view_.ReleaseAndGetAddressOf());
@@ -266,7 +254,7 @@ HRESULT WebViewHost::apply_settings(const WindowConfig& config) {
     // would work in the shipped program. As in the GTK shell, developer tools
     // (and the browser's own context menu, which offers them) only where a
     // developer builds the program.
-    const BOOL devtools = config.devtools.value_or(debug_build) ? TRUE : FALSE;
+    const BOOL devtools = developer_tools(config) ? TRUE : FALSE;
     settings->put_AreDevToolsEnabled(devtools);
     settings->put_AreDefaultContextMenusEnabled(devtools);
     // The browser around the page is not the panel's either: "The default
@@ -427,8 +415,8 @@ HRESULT WebViewHost::on_process_failed(ICoreWebView2* sender,
         return S_OK;
     }
     // Only processes that really ended count towards giving up.
-    if (!engine_restarts_.allow_restart(runtime_.now_ms())) {
-        give_up();
+    if (auto gave_up = engine_ends_.ended()) {
+        fail_(std::move(*gave_up));
         return S_OK;
     }
     if (recovery == Recovery::reload) {
@@ -493,7 +481,7 @@ HRESULT WebViewHost::on_navigation_completed(ICoreWebView2* sender,
 }
 
 void WebViewHost::reload() {
-    hang_.clear();
+    hang_.alive();
     if (web_view_) web_view_->Reload();
 }
 
@@ -543,7 +531,7 @@ ComPtr<ICoreWebView2WebResourceResponse> WebViewHost::respond(std::string_view u
 HRESULT WebViewHost::on_message(ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
     if (!args || !web_view_) return E_INVALIDARG;
     // A page that sends messages runs its scripts: its renderer answers.
-    hang_.clear();
+    hang_.alive();
     // Microsoft's guidance is to act only on messages from the origin we
     // expect: route_bridge_message() refuses every other one from its id
     // alone, as the GTK shell does, so that no page's call is left hanging.
@@ -629,7 +617,7 @@ std::wstring profile_folder(const AppContext& context, const WindowConfig& confi
 
 WebViewFactory web_view_factory() {
     return web_view_factory_with(
-        RuntimeAccess{&create_environment, &show_missing_runtime_dialog, &monotonic_ms});
+        RuntimeAccess{&create_environment, &show_missing_runtime_dialog, &engine_clock_ms});
 }
 
 // The factory runs from the shell's start-up, before the loop and outside
