@@ -4,7 +4,7 @@
 // application context. Each platform implements run_shell() (gtk/ for GTK 3 +
 // WebKitGTK, webview2/ for Win32 + WebView2) and default_link_opener();
 // everything else (bridge protocol, routing, the app's requests, the injected
-// scripts) is in host/core.
+// scripts) is in host/webhost.
 //
 // Start reading at Builder, then startup.h for the order start-up uses it in.
 #pragma once

@@ -48,8 +48,9 @@ const QuiltmarkInterface = `
 
 // Quiltmark shows at most 255 UTF-16 units of a title; a few more are sent
 // so that its own cut decides, and no more, so that a window with a title of
-// megabytes costs the bus nothing. A pair is never split.
-const QuiltmarkTitleUnits = 1024;
+// megabytes costs the bus nothing. A pair is never split. (The number is
+// Quiltmark's title_read_limit, put in when the extension is built.)
+const QuiltmarkTitleUnits = @QM_TITLE_READ_LIMIT@;
 
 // After leaving maximized or fullscreen, how long and how often the frame is
 // checked and asked for again (see quiltmarkFollowUp).

@@ -130,10 +130,6 @@ void pump_gdk() {
     }
 }
 
-SnapRect rect_of(const WorkArea& a) {
-    return {a.left, a.top, a.right - a.left, a.bottom - a.top};
-}
-
 // A window sized in whole character cells (xterm) within `target`: its
 // corner on the target's, its size at most one cell short. A maximized one
 // may have the spare pixels on either side (kwin centers it).
@@ -347,7 +343,7 @@ TEST_P(WindowManagerMatrix, EveryActionLandsTheVisibleFrame) {
     const SizeIncrements cell = desktop.size_increments(window);
     const std::pair<int, int> fixed_size{300, 200};
     std::vector<std::string> missed;
-    for (const auto& [action, name] : snap_actions) {
+    for (const auto& [action, name, action_region] : snap_actions) {
         if (c.fit == Fit::fixed && action == SnapAction::maximize) continue;
         // Asked again now and then: metacity lets the first request for a
         // window just moved to another monitor pass.

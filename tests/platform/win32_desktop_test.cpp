@@ -30,8 +30,8 @@ constexpr std::int32_t gap = 6;
 // Every action of the core's table, maximize last: the product places a
 // maximized window without restoring it first, and that case has a test of
 // its own below.
-std::vector<SnapActionName> actions_maximize_last() {
-    std::vector<SnapActionName> out(snap_actions.begin() + 1, snap_actions.end());
+std::vector<SnapActionRow> actions_maximize_last() {
+    std::vector<SnapActionRow> out(snap_actions.begin() + 1, snap_actions.end());
     out.push_back(snap_actions.front());
     return out;
 }
@@ -156,7 +156,7 @@ TEST(User32Desktop, TitlesAndEveryActionOnRealWindows) {
         EXPECT_EQ(active_window_text(control->foreground_window_title()), c.expected);
 
         const WorkArea area = work_area_of(window);
-        for (const auto& [action, name] : actions_maximize_last()) {
+        for (const auto& [action, name, region] : actions_maximize_last()) {
             SCOPED_TRACE(std::string(name));
             control->snap_foreground_window(action, gap);
             if (action == SnapAction::maximize) {
@@ -405,7 +405,7 @@ TEST(User32Desktop, EveryMonitor) {
         const WorkArea area = work_area_of(window);
         ASSERT_EQ(area, (WorkArea{work.left, work.top, work.right, work.bottom}));
 
-        for (const auto& [action, name] : snap_actions) {
+        for (const auto& [action, name, region] : snap_actions) {
             SCOPED_TRACE(std::string(name));
             if (action == SnapAction::maximize) continue;  // its own test; nothing monitor-specific
             control->snap_foreground_window(action, gap);

@@ -146,7 +146,7 @@ TEST_F(X11WindowControlTest, EveryActionPlacesTheFrameOnTheWorkAreaLeftByADock) 
 
     const Window window = make_window("Quiltmark test client");
     activate(window);
-    for (const auto& [action, name] : snap_actions) {
+    for (const auto& [action, name, region] : snap_actions) {
         SCOPED_TRACE(std::string(name));
         EXPECT_TRUE(snap_and_wait(window, action, area))
             << "frame at " << describe(desktop_->visible_rect(window)) << ", state "
@@ -218,7 +218,7 @@ TEST_F(X11WindowControlTest, EveryActionPlacesXterm) {
 
     const WorkArea area = desktop_->work_area();
     const SizeIncrements cell = desktop_->size_increments(window);
-    for (const auto& [action, name] : snap_actions) {
+    for (const auto& [action, name, region] : snap_actions) {
         SCOPED_TRACE(std::string(name));
         control_->snap_foreground_window(action, gap);
         if (action == SnapAction::maximize) {
@@ -664,7 +664,7 @@ TEST_F(X11WindowControlTest, SecondMonitor) {
         << "the window manager did not put the window on the secondary monitor";
     settle();
 
-    for (const auto& [action, name] : snap_actions) {
+    for (const auto& [action, name, region] : snap_actions) {
         SCOPED_TRACE(std::string(name));
         EXPECT_TRUE(snap_and_wait(window, action, secondary))
             << "frame at " << describe(desktop_->visible_rect(window));

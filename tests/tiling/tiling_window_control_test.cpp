@@ -426,7 +426,7 @@ TEST_P(TilingTest, EveryActionPutsTheFrameWhereSnapLayoutSays) {
         ASSERT_GT(seen->area.top, seen->output.top) << "no bar reserves space on this output";
     }
     // The core's table, maximize first: the window starts tiled.
-    for (const auto& [action, name] : qm::snap_actions) {
+    for (const auto& [action, name, action_region] : qm::snap_actions) {
         EXPECT_TRUE(snaps_to(name, [action = action](const Seen& s) { return region(action, s); }));
     }
 }

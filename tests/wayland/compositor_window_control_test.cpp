@@ -557,7 +557,7 @@ TEST_P(CompositorWindowControlTest, EveryActionPutsTheFrameWhereSnapLayoutSays) 
     // The core's table: maximize first, so the placement after it has to take
     // a maximized window out of that state.
     std::size_t landed = 0;
-    for (const auto& [action, name] : qm::snap_actions) {
+    for (const auto& [action, name, region] : qm::snap_actions) {
         SCOPED_TRACE(std::string(name));
         snap(name);
         const bool there = frame_becomes([&](const Seen& seen) {

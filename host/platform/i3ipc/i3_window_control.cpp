@@ -8,11 +8,9 @@
 //  - The window taken is named in the commands by its container id, so the
 //    placement acts on the window that was read even if the focus moves in
 //    between (KWin's and GNOME Shell's act on whatever is focused then).
-//  - Maximize is a placement on the work area, not the desktop's own state:
-//    a tiling desktop has none between tiled and fullscreen.
-//  - A frame with no area is not sent (i3 and sway read a size of 0 as
-//    "keep this one"), like a refused SetWindowPos.
-//  - Unrecognised actions touch nothing, not even the tree.
+//  - Where the snap's steps differ, i3_policy says so (snap_steps.h):
+//    Maximize is a placement on the work area, a frame with no area is not
+//    sent, and an unrecognised action touches nothing, not even the tree.
 #include "i3_window_control.h"
 
 #include <algorithm>
@@ -24,10 +22,15 @@
 #include <utility>
 
 #include "snap_steps.h"
-#include "wrap_int32.h"
 
 namespace qm::i3ipc {
 namespace {
+
+// i3 and sway have no maximized state between tiled and fullscreen, read a
+// size of 0 as "keep this one", and each read is a tree request.
+constexpr SnapPolicy i3_policy{.unrecognized_reads_desktop = false,
+                               .sends_empty_frames = false,
+                               .maximize_places_work_area = true};
 
 Deadline request_deadline(Deadline limit) {
     return std::min(limit, Clock::now() + std::chrono::milliseconds(reply_timeout_ms));
@@ -49,16 +52,13 @@ class I3Desktop final : public Desktop {
         return con_.has_value() && con_->placeable;
     }
 
-    void maximize() override {
-        const WorkArea& area = con_->area;
-        place({area.left, area.top, wrapping_sub(area.right, area.left),
-               wrapping_sub(area.bottom, area.top)});
-    }
+    // Never asked: Maximize is a placement here (i3_policy).
+    void maximize() override {}
 
     std::optional<WorkArea> work_area() override { return con_->area; }
 
     void place(const SnapRect& frame) override {
-        if (frame.width <= 0 || frame.height <= 0 || Clock::now() >= deadline_) return;
+        if (Clock::now() >= deadline_) return;
         const CommandList commands = place_commands(*con_, frame);
         const std::optional<std::string> reply =
             channel_.request(MessageType::run_command, commands.text, request_deadline(deadline_));
@@ -186,12 +186,12 @@ std::optional<WindowTitle> I3WindowControl::foreground_window_title() {
 }
 
 void I3WindowControl::snap_foreground_window(SnapAction action, std::int32_t gap) {
-    if (action == SnapAction::unrecognized) return;
+    if (action == SnapAction::unrecognized) return;  // nothing for the worker to run
     const Deadline deadline = Clock::now() + snap_wait;
     auto done = std::make_shared<bool>(false);
     worker_->post([=, worker = worker_.get()](I3Channel& channel, Dialect dialect) {
         I3Desktop desktop(channel, dialect, deadline);
-        run_snap_steps(desktop, action, gap);
+        run_snap_steps(desktop, action, gap, i3_policy);
         worker->finish([&] { *done = true; });
     });
     worker_->wait([&] { return *done; }, deadline);

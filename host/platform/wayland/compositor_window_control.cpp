@@ -9,10 +9,10 @@
 //    placement is a second request. Between the two the user may switch
 //    windows; the X11 backend has the same gap between its reads and its
 //    request.
-//  - A frame with no area (a work area too small for the action) is not sent:
-//    compositors reject or clamp such sizes in their own ways, so it is
-//    dropped here, like a refused SetWindowPos.
-//  - Unrecognised actions touch nothing, not even the read.
+//  - Where the snap's steps differ, compositor_policy says so (snap_steps.h):
+//    a frame with no area (a work area too small for the action) is not
+//    sent, since compositors reject or clamp such sizes in their own ways,
+//    and an unrecognised action touches nothing, not even the read.
 //  - The title read answers from the backend's model when it can; a read
 //    that has to ask and gets no answer in time repeats the last answer.
 //    A model answer counts as an answer, also for silent().
@@ -24,6 +24,10 @@
 
 namespace qm::wayland {
 namespace {
+
+// Each read is a script run or a bus round trip.
+constexpr SnapPolicy compositor_policy{.unrecognized_reads_desktop = false,
+                                       .sends_empty_frames = false};
 
 class CompositorDesktop final : public Desktop {
   public:
@@ -41,10 +45,7 @@ class CompositorDesktop final : public Desktop {
         return read.window->area;
     }
 
-    void place(const SnapRect& frame) override {
-        if (frame.width <= 0 || frame.height <= 0) return;
-        compositor_.place_focused(frame, deadline_);
-    }
+    void place(const SnapRect& frame) override { compositor_.place_focused(frame, deadline_); }
 
   private:
     Compositor& compositor_;
@@ -94,11 +95,8 @@ bool CompositorWindowControl::silent(bool for_read) {
 }
 
 void CompositorWindowControl::snap_foreground_window(SnapAction action, std::int32_t gap) {
-    // A read is a script run or a bus round trip; for an action that places
-    // nothing it is skipped.
-    if (action == SnapAction::unrecognized) return;
     CompositorDesktop desktop(*compositor_, Clock::now() + snap_wait);
-    run_snap_steps(desktop, action, gap);
+    run_snap_steps(desktop, action, gap, compositor_policy);
 }
 
 }  // namespace qm::wayland

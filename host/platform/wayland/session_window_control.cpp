@@ -8,44 +8,14 @@
 // compositor's name costs one read's wait and no more.
 #include "session_window_control.h"
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include "gnome_compositor.h"
-#include "kwin_compositor.h"
 
 namespace qm::wayland {
 namespace {
 
 constexpr auto first_word_limit = std::chrono::seconds(1);
-
-struct CompositorRow {
-    // The name whose owner speaks for the compositor.
-    const char* bus_name;
-    // When set, the compositor's own name: the row counts only while the same
-    // connection owns both (any program may take bus_name first).
-    const char* host_name;
-    // The compositor answers only the owner of client_bus_name, so the
-    // backend is of use only while we hold it.
-    bool needs_client_name;
-    std::unique_ptr<Compositor> (*make)(SessionLink& link, const std::string& owner);
-};
-
-// In order of preference. Our extension first: it counts only inside GNOME
-// Shell, so where it is there the session is GNOME's, whoever else holds
-// org.kde.KWin.
-const std::array<CompositorRow, 2> compositor_rows{{
-    {gnome_extension_name, gnome_shell_bus_name, true,
-     [](SessionLink& link, const std::string& owner) -> std::unique_ptr<Compositor> {
-         return std::make_unique<GnomeCompositor>(link, owner);
-     }},
-    {kwin_bus_name, nullptr, false,
-     [](SessionLink& link, const std::string& owner) -> std::unique_ptr<Compositor> {
-         return std::make_unique<KwinCompositor>(link, owner);
-     }},
-}};
 
 // What a watch of one bus name has heard.
 struct NameWatch {
@@ -102,9 +72,10 @@ struct SessionWindowControl::Row {
 };
 
 SessionWindowControl::SessionWindowControl(std::unique_ptr<SessionLink> link,
+                                           std::span<const CompositorRow> compositors,
                                            MakeFallback make_fallback)
     : link_(std::move(link)), make_fallback_(std::move(make_fallback)) {
-    for (const CompositorRow& kind : compositor_rows) {
+    for (const CompositorRow& kind : compositors) {
         auto row = std::make_unique<Row>(kind);
         row->name.start(*link_, kind.bus_name);
         if (kind.host_name != nullptr) row->host.start(*link_, kind.host_name);

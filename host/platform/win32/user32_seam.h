@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "window_title.h"
+
 namespace qm::win32 {
 
 using WindowHandle = void*;   // HWND
@@ -39,7 +41,8 @@ inline constexpr std::uint32_t monitor_default_to_nearest = 2;  // MONITOR_DEFAU
 inline constexpr std::uint32_t swp_show_window = 0x0040;        // SWP_SHOWWINDOW
 inline constexpr std::uint32_t swp_async_window_pos = 0x4000;   // SWP_ASYNCWINDOWPOS
 inline constexpr WindowHandle hwnd_top = nullptr;               // HWND_TOP
-inline constexpr int title_units = 256;  // the title buffer, terminator included
+// The title buffer, terminator included: the cap is the buffer.
+inline constexpr int title_units = static_cast<int>(max_title_units) + 1;
 
 class User32 {
   public:

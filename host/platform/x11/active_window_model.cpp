@@ -14,14 +14,16 @@
 
 #include <cstdio>
 
+#include "window_title.h"
+
 namespace qm::x11 {
 namespace {
 
 constexpr long followed_events = PropertyChangeMask | StructureNotifyMask;
 
-// Enough for any title of 255 UTF-16 units (4 bytes for 2 units at most) and
-// the character after them, which tells the core that the title goes on.
-constexpr long title_bytes = 1024;
+// Enough for any title the page can show and the character after it, which
+// tells the core that the title goes on.
+constexpr long title_bytes = static_cast<long>(title_read_limit);
 
 Atom atom(GdkDisplay* display, const char* name) {
     return gdk_x11_get_xatom_by_name_for_display(display, name);

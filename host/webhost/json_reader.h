@@ -14,7 +14,7 @@
 #include <string_view>
 #include <variant>
 
-#include "command_call.h"
+#include "json.h"
 
 namespace qm {
 

@@ -24,6 +24,16 @@ inline constexpr std::string_view no_active_window = "No active window";
 // The most a title read gives the page, in UTF-16 units.
 inline constexpr std::size_t max_title_units = 255;
 
+// The most a desktop's own read of a title hands over, in bytes where it
+// reads UTF-8 and in UTF-16 units where a script of ours reads a JavaScript
+// string: more than the cap, so that the cut here is the one that decides
+// (255 units are at most 765 bytes of UTF-8, and what follows them at most
+// 4 more), and no more, so that a title of megabytes costs one small read.
+// The GNOME extension's script is made with it at build time; its CMake
+// reads the number from this line.
+inline constexpr std::size_t title_read_limit = 1024;
+static_assert(title_read_limit >= 3 * max_title_units + 4);
+
 // A title as the desktop handed it over: UTF-8 bytes, not necessarily well
 // formed, or UTF-16 units, not necessarily paired.
 using WindowTitle = std::variant<std::string, std::u16string>;

@@ -8,9 +8,9 @@ namespace {
 constexpr std::size_t shortest = 8;
 constexpr std::size_t longest = 16;
 
-// The buckets below rely on the table's order, and snap_action_name on the
+// The buckets below rely on the table's order, and snap_action_row on the
 // enum following it; a name put in the wrong row would otherwise silently
-// never match.
+// never match, and a region would go to another action.
 constexpr bool table_in_order() {
     for (std::size_t i = 0; i < snap_actions.size(); ++i) {
         if (static_cast<std::size_t>(snap_actions[i].action) != i + 1) return false;
@@ -49,9 +49,8 @@ SnapAction parse_snap_action(std::string_view text) noexcept {
 }
 
 std::string_view snap_action_name(SnapAction action) noexcept {
-    const auto index = static_cast<std::size_t>(action);
-    if (index == 0 || index > snap_actions.size()) return {};
-    return snap_actions[index - 1].name;
+    const SnapActionRow* row = snap_action_row(action);
+    return row != nullptr ? row->name : std::string_view();
 }
 
 }  // namespace qm

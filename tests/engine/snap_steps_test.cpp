@@ -41,7 +41,14 @@ struct Case {
     bool has_window;
     std::optional<WorkArea> area;
     Calls expected;
+    SnapPolicy policy{};
 };
+
+// A compositor's steps and a tiling desktop's, as their backends ask for them.
+constexpr SnapPolicy compositor{.unrecognized_reads_desktop = false, .sends_empty_frames = false};
+constexpr SnapPolicy tiling{.unrecognized_reads_desktop = false,
+                            .sends_empty_frames = false,
+                            .maximize_places_work_area = true};
 
 TEST(SnapSteps, EachActionMakesExactlyTheseCalls) {
     const WorkArea screen{0, 0, 1920, 1040};
@@ -79,13 +86,51 @@ TEST(SnapSteps, EachActionMakesExactlyTheseCalls) {
          screen,
          {"take", "work_area"}},
         {"empty action", "", true, screen, {"take", "work_area"}},
+        {"compositor: unrecognised asks nothing", "Maximize", true, screen, {}, compositor},
+        {"compositor: an empty frame is not sent",
+         "left-half",
+         true,
+         WorkArea{},
+         {"take", "work_area"},
+         compositor},
+        {"compositor: a frame of one pixel is sent",
+         "left-half",
+         true,
+         WorkArea{0, 0, 8, 1},
+         {"take", "work_area", "place 0,0,1,1"},
+         compositor},
+        {"compositor: maximize is still the desktop's own",
+         "maximize",
+         true,
+         screen,
+         {"take", "maximize"},
+         compositor},
+        {"tiling: maximize places the whole work area",
+         "maximize",
+         true,
+         WorkArea{-1366, 20, 0, 768},
+         {"take", "work_area", "place -1366,20,1366,748"},
+         tiling},
+        {"tiling: maximize with no work area places nothing",
+         "maximize",
+         true,
+         std::nullopt,
+         {"take", "work_area"},
+         tiling},
+        {"tiling: maximize on an empty work area is not sent",
+         "maximize",
+         true,
+         WorkArea{},
+         {"take", "work_area"},
+         tiling},
+        {"tiling: no window", "maximize", false, screen, {"take"}, tiling},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         RecordingDesktop desktop;
         desktop.has_window = c.has_window;
         desktop.area = c.area;
-        run_snap_steps(desktop, parse_snap_action(c.action), 6);
+        run_snap_steps(desktop, parse_snap_action(c.action), 6, c.policy);
         EXPECT_EQ(desktop.calls, c.expected);
     }
 }

@@ -137,7 +137,7 @@ TEST_F(SnapWindow, RejectsARawBodyWhateverItHolds) {
 // null.
 TEST_F(SnapWindow, ParsesAnyStringActionOnceAndAnswersNull) {
     std::vector<std::pair<std::string, SnapAction>> cases;
-    for (const auto& [action, name] : snap_actions) cases.emplace_back(name, action);
+    for (const auto& [action, name, region] : snap_actions) cases.emplace_back(name, action);
     for (const std::string& text :
          {std::string(), std::string("Left-Half"), std::string("left-half "),
           std::string("left-half\0", 10), std::string("m\xC3\xBCnchen"), std::string("maximise")}) {

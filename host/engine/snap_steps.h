@@ -2,8 +2,8 @@
 // foreground window; maximize is the desktop's own; any other action reads
 // the work area of the window's monitor, asks snap_layout for the frame and
 // places the window there. Each window-control backend answers the Desktop
-// calls with OS calls and nothing else; start with run_snap_steps in
-// snap_steps.cpp.
+// calls with OS calls and nothing else, and says how its desktop differs in
+// a SnapPolicy, as data; start with run_snap_steps in snap_steps.cpp.
 #pragma once
 
 #include <cstdint>
@@ -30,9 +30,23 @@ class Desktop {
     virtual void place(const SnapRect& frame) = 0;
 };
 
-// Snaps the taken window for `action` with `gap`. An unrecognised action still
-// reads the work area, as user32's snap queries the monitor before it learns
-// that there is nothing to place, and then places nothing.
-void run_snap_steps(Desktop& desktop, SnapAction action, std::int32_t gap);
+// Where a desktop's snap differs from user32's, whose steps are the default.
+struct SnapPolicy {
+    // user32's snap takes the window and queries its monitor before it learns
+    // that there is nothing to place; where each read is a request to a
+    // compositor, an unrecognised action asks nothing at all.
+    bool unrecognized_reads_desktop = true;
+    // SetWindowPos takes any size as it is; a compositor rejects or clamps a
+    // frame with no area in its own way (i3 and sway read 0 as "keep this
+    // size"), so there such a frame is not sent, as if the desktop refused it.
+    bool sends_empty_frames = true;
+    // A tiling desktop has no maximized state between tiled and fullscreen:
+    // there Maximize places the window on the whole work area.
+    bool maximize_places_work_area = false;
+};
+
+// Snaps the taken window for `action` with `gap`, as `policy` says.
+void run_snap_steps(Desktop& desktop, SnapAction action, std::int32_t gap,
+                    const SnapPolicy& policy = {});
 
 }  // namespace qm

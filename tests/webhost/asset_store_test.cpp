@@ -17,7 +17,7 @@
 #include "generated_data.h"
 
 namespace qm {
-const AssetTable& fixture_asset_table();  // packed from tests/assets/fixture
+const AssetTable& fixture_asset_table();  // packed from tests/webhost/fixture
 }
 
 namespace {

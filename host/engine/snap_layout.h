@@ -2,9 +2,8 @@
 //
 // snap_layout() turns a snap action, one monitor's work area and the snap gap
 // into a target: maximize, place at a rectangle, or leave the window alone.
-// It touches no OS, keeps no state and allocates nothing. The actions and
-// their names are snap_action.h; their regions are one table in
-// snap_layout.cpp: start reading there.
+// It touches no OS, keeps no state and allocates nothing. The actions, their
+// names and their regions are one table in snap_action.h: start reading there.
 #pragma once
 
 #include <cstdint>
@@ -24,10 +23,13 @@ struct WorkArea {
     friend bool operator==(const WorkArea&, const WorkArea&) = default;
 };
 
+// The work area as a rectangle; sizes wrap around, as the layout's do.
+constexpr Rect rect_of(const WorkArea& a) noexcept {
+    return {a.left, a.top, wrapping_sub(a.right, a.left), wrapping_sub(a.bottom, a.top)};
+}
+
 // Where a window goes: its frame's rectangle, never clamped.
 using SnapRect = Rect;
-
-enum class SnapKind : std::uint8_t { Unrecognized, Maximize, Place };
 
 // `rect` means something only when kind is Place (it is all zero otherwise).
 struct SnapTarget {

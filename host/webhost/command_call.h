@@ -15,11 +15,9 @@
 #include <variant>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "json.h"
 
 namespace qm {
-
-using Json = nlohmann::json;
 
 struct RawBody {
     std::vector<std::uint8_t> bytes;
