@@ -377,4 +377,10 @@ std::optional<ShellError> run_shell(ShellPlan plan, AppContext context) {
     return app.failure();
 }
 
+// A terminal or the session's journal reads the program's standard error,
+// where start-up has written the fatal error already: nothing more to show.
+FatalNotice default_fatal_notice() {
+    return {};
+}
+
 }  // namespace qm::shell

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "shell.h"
 #include "webview2_wide_text.h"
 
 namespace qm::shell::webview2 {
@@ -18,3 +19,11 @@ void show_fatal_error_dialog(const std::string& message) {
 }
 
 }  // namespace qm::shell::webview2
+
+namespace qm::shell {
+
+FatalNotice default_fatal_notice() {
+    return webview2::show_fatal_error_dialog;
+}
+
+}  // namespace qm::shell

@@ -3,7 +3,7 @@
 // fatal error would otherwise close the panel (or never open it) in silence.
 // Titled "Quiltmark", the error icon, an OK button, the fatal error's message
 // (its source location stays on standard error). It blocks until the user
-// closes it.
+// closes it. The Windows shell's default_fatal_notice() (shell.h).
 #pragma once
 
 #include <string>
