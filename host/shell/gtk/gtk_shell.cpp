@@ -35,6 +35,7 @@
 #include "gtk_session_bus.h"
 #include "gtk_view_input.h"
 #include "injected_scripts.h"
+#include "run_end.h"
 #include "shell.h"
 #include "url_scope.h"
 #include "web_engine.h"
@@ -113,7 +114,7 @@ class ShellApp final : public Application {
     // A web process ended: true when its page may be loaded again; otherwise
     // the loop ends and run_shell() reports the error.
     bool web_engine_ended();
-    const std::optional<ShellError>& failure() const { return failure_; }
+    const std::optional<ShellError>& failure() const { return run_end_.error(); }
     const BridgeEndpoints& endpoints() const { return endpoints_; }
 
   private:
@@ -126,7 +127,7 @@ class ShellApp final : public Application {
     GObjectPtr<WebKitWebContext> web_context_;
     WindowRegistry<ShellWindow> windows_;
     EngineEnds engine_ends_;
-    std::optional<ShellError> failure_;
+    RunEnd run_end_{[this] { g_main_loop_quit(loop_); }};
 };
 
 // --- windows ---------------------------------------------------------------
@@ -338,8 +339,7 @@ void ShellApp::prepare_web_context() {
 bool ShellApp::web_engine_ended() {
     std::optional<ShellError> gave_up = engine_ends_.ended();
     if (!gave_up) return true;
-    if (!failure_) failure_ = std::move(gave_up);
-    g_main_loop_quit(loop_);
+    run_end_.fail(std::move(*gave_up));
     return false;
 }
 

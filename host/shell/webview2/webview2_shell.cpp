@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "injected_scripts.h"
+#include "run_end.h"
 #include "url_scope.h"
 #include "webview2_dpi_awareness.h"
 #include "webview2_main_window.h"
@@ -107,18 +108,10 @@ class ShellApp final : public Application {
     }
 
     // The first failure wins; the loop ends at its next turn.
-    void fail(std::exception_ptr error) {
-        if (!failure_) failure_ = std::move(error);
-        PostQuitMessage(1);
-    }
-    void fail(ShellError error) {
-        if (!shell_error_) shell_error_ = std::move(error);
-        PostQuitMessage(1);
-    }
-    void rethrow_failure() const {
-        if (failure_) std::rethrow_exception(failure_);
-    }
-    const std::optional<ShellError>& shell_error() const { return shell_error_; }
+    void fail(std::exception_ptr error) { run_end_.fail(std::move(error)); }
+    void fail(ShellError error) { run_end_.fail(std::move(error)); }
+    void rethrow_failure() const { run_end_.rethrow_failure(); }
+    const std::optional<ShellError>& failure() const { return run_end_.error(); }
 
     // Windows go before the apartment and the class: the web views release
     // their COM objects while COM is still initialised.
@@ -126,8 +119,7 @@ class ShellApp final : public Application {
 
   private:
     WindowRegistry<ShellWindow> windows_;
-    std::exception_ptr failure_;
-    std::optional<ShellError> shell_error_;
+    RunEnd run_end_{[] { PostQuitMessage(1); }};
 };
 
 std::optional<ShellError> ShellWindow::create(const wchar_t* window_class, HICON icon) {
@@ -359,13 +351,13 @@ std::optional<ShellError> run_shell(ShellPlan plan, AppContext context,
     ShellApp app;
     std::optional<ShellError> result =
         open_windows(app, plan, context, make_web_view, class_name.c_str());
-    if (!result && !app.shell_error()) {
+    if (!result && !app.failure()) {
         // Throws on a setup failure; `app` then closes its windows on the way out.
         if (plan.setup) plan.setup(app);
         run_message_loop();
         app.rethrow_failure();
     }
-    if (!result) result = app.shell_error();
+    if (!result) result = app.failure();
     app.close_all();
     return result;
 }
