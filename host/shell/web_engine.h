@@ -4,7 +4,7 @@
 // engine's ends and hangs are timed by, and the restart rule as a shell
 // applies it at each end. The rules themselves are engine_restarts.h's;
 // each shell's watch over a hang (gtk/gtk_hang_watch.h,
-// webview2/webview2_renderer_hang.h) takes the page back after the one
+// webview2/webview2_hang_watch.h) takes the page back after the one
 // engine_hang_reload_ms.
 //
 // Start at EngineEnds::ended().

@@ -18,8 +18,8 @@
 #include "web_engine.h"
 #include "webview2_abi.h"
 #include "webview2_com_callback.h"
+#include "webview2_hang_watch.h"
 #include "webview2_missing_runtime_dialog.h"
-#include "webview2_renderer_hang.h"
 #include "webview2_runtime_discovery.h"
 #include "webview2_wide_text.h"
 
@@ -162,7 +162,7 @@ class WebViewHost : public std::enable_shared_from_this<WebViewHost> {
     RECT bounds_{};
     bool visible_ = true;
     EngineEnds engine_ends_{runtime_.now_ms};
-    RendererHang hang_;
+    HangWatch hang_watch_;
     int controller_retries_ = 0;
     // The app's page loading now (its navigation's id), and how many loads
     // of it in a row have failed.
@@ -231,7 +231,7 @@ HRESULT WebViewHost::on_controller(HRESULT result, ICoreWebView2Controller* crea
 
 HRESULT WebViewHost::set_up_page() {
     ++generation_;
-    hang_.alive();
+    hang_watch_.restart();
     app_navigation_.reset();
     failed_loads_ = 0;
     HRESULT result = controller_->get_CoreWebView2(web_view_.ReleaseAndGetAddressOf());
@@ -383,7 +383,7 @@ void WebViewHost::navigate() {
 // What a failed process needs, by its kind: the browser process takes the
 // whole web view with it, so a new environment and controller are made; a
 // renderer that died only needs the page loaded again; one that hangs is
-// waited for (RendererHang); the helper processes (GPU, utilities, frames'
+// waited for (HangWatch); the helper processes (GPU, utilities, frames'
 // renderers, plug-ins) are restarted by the runtime itself and leave the page
 // running.
 enum class Recovery { none, reload, recreate, wait };
@@ -411,7 +411,7 @@ HRESULT WebViewHost::on_process_failed(ICoreWebView2* sender,
     const Recovery recovery = recovery_for(kind);
     if (recovery == Recovery::none) return S_OK;
     if (recovery == Recovery::wait) {
-        if (hang_.report(runtime_.now_ms())) reload();
+        if (hang_watch_.report(runtime_.now_ms())) reload();
         return S_OK;
     }
     // Only processes that really ended count towards giving up.
@@ -481,7 +481,7 @@ HRESULT WebViewHost::on_navigation_completed(ICoreWebView2* sender,
 }
 
 void WebViewHost::reload() {
-    hang_.alive();
+    hang_watch_.restart();
     if (web_view_) web_view_->Reload();
 }
 
@@ -531,7 +531,7 @@ ComPtr<ICoreWebView2WebResourceResponse> WebViewHost::respond(std::string_view u
 HRESULT WebViewHost::on_message(ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
     if (!args || !web_view_) return E_INVALIDARG;
     // A page that sends messages runs its scripts: its renderer answers.
-    hang_.alive();
+    hang_watch_.heard();
     // Microsoft's guidance is to act only on messages from the origin we
     // expect: route_bridge_message() refuses every other one from its id
     // alone, as the GTK shell does, so that no page's call is left hanging.

@@ -12,7 +12,7 @@
 // fails. When the runtime reports a failed process it reloads the page or
 // makes the web view again from the runtime installed now, until the engine
 // has ended too often (engine_restarts.h); a hung renderer is waited for
-// (webview2_renderer_hang.h).
+// (webview2_hang_watch.h).
 #pragma once
 
 #include <cstdint>

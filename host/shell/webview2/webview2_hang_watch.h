@@ -1,4 +1,6 @@
-// When to reload a page whose renderer hangs. WebView2 reports an
+// The Windows shell's watch over a web view's renderer: when to reload a
+// page whose renderer hangs, as the GTK shell's HangWatch decides it for
+// WebKitGTK's web process (gtk/gtk_hang_watch.h). WebView2 reports an
 // unresponsive renderer again and again ("The ProcessFailed event will
 // continue to be raised every few seconds until the renderer process has
 // become responsive again", COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE),
@@ -19,7 +21,7 @@
 
 namespace qm::shell::webview2 {
 
-class RendererHang {
+class HangWatch {
   public:
     // Reports come every few seconds while the hang lasts; a longer silence
     // means the renderer answered in between, and the next report is a new
@@ -36,9 +38,11 @@ class RendererHang {
         return true;
     }
 
-    // A sign of life: the renderer has answered (a message from the page), or
-    // the page is new.
-    void alive() { since_.reset(); }
+    // The page said something: its renderer answers.
+    void heard() { since_.reset(); }
+    // The page is new (a new web view, or loaded again): a hang of the one
+    // before is over.
+    void restart() { since_.reset(); }
 
   private:
     std::optional<std::int64_t> since_;
