@@ -363,6 +363,23 @@ TEST_F(WebView2Page, GivesUpOnTheThirdEndWithinTheWindow) {
     EXPECT_EQ(failures.front(), engine_gave_up_text);
 }
 
+std::size_t reloads(const fake::FakeRuntime& runtime) {
+    return static_cast<std::size_t>(
+        std::count(runtime.steps.begin(), runtime.steps.end(), "reload"));
+}
+
+// The rule runs on the runtime's clock (the stand-in's here): ends 20 s
+// apart on it are never three within 30 s, however fast the test runs.
+TEST_F(WebView2Page, EndsFurtherApartThanTheWindowAreRestartedEveryTime) {
+    runtime.steps.clear();
+    for (int end = 0; end < 5; ++end) {
+        process_failed(ProcessFailedKind::render_process_exited);
+        fake::advance(runtime, 20'000);
+    }
+    EXPECT_EQ(reloads(runtime), 5u);
+    EXPECT_TRUE(failures.empty());
+}
+
 TEST_F(WebView2Page, HidesTheWebViewOnlyWhenToldAndRemembersItForANewController) {
     view->set_visible(false);
     view->set_visible(false);  // no change, no call
@@ -372,11 +389,6 @@ TEST_F(WebView2Page, HidesTheWebViewOnlyWhenToldAndRemembersItForANewController)
     fake::run_posted_tasks();
     view->set_visible(true);
     EXPECT_EQ(runtime.visibility, (std::vector<BOOL>{TRUE, FALSE, FALSE, TRUE}));
-}
-
-std::size_t reloads(const fake::FakeRuntime& runtime) {
-    return static_cast<std::size_t>(
-        std::count(runtime.steps.begin(), runtime.steps.end(), "reload"));
 }
 
 // A hung renderer is reported every few seconds until it answers. Hangs of a
