@@ -15,11 +15,11 @@
 // (webview2_hang_watch.h).
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "web_engine.h"
 #include "webview2_runtime_discovery.h"
 #include "webview2_shell.h"
 
@@ -28,13 +28,13 @@ namespace qm::shell::webview2 {
 WebViewFactory web_view_factory();
 
 // What the web view takes from the system: the environment's creation (the
-// runtime found anew every time), the missing-runtime dialog, and the
-// monotonic clock in milliseconds. The tests pass the stand-in runtime, a
-// dialog that only records and the stand-in's clock.
+// runtime found anew every time), the missing-runtime dialog, and the engine
+// clock (engine_clock_ms). The tests pass the stand-in runtime, a dialog that
+// only records and the stand-in's clock.
 struct RuntimeAccess {
     HRESULT (*create_environment)(PCWSTR user_data_folder, EnvironmentCompletedHandler* handler);
     void (*show_dialog)(HWND owner);
-    std::int64_t (*now_ms)();
+    EngineClock now_ms;
 };
 WebViewFactory web_view_factory_with(RuntimeAccess runtime);
 
