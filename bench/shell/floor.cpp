@@ -7,7 +7,7 @@
 // page bytes (the generated table, Brotli-decoded here) served from a custom
 // scheme with the same types, the same two page scripts (the same compiled-in
 // text), and the same engine settings (Quiltmark's own table,
-// host/shell/gtk/engine_settings.cpp), so that a difference is our code's and
+// host/shell/gtk/gtk_engine_settings.cpp), so that a difference is our code's and
 // not a setting's. Different: each page message is answered at once with one
 // fixed reply, without reading it, nothing touches X11, and the web view
 // keeps its data where WebKitGTK puts it by default.
@@ -38,7 +38,7 @@
 
 #include "asset_table.h"
 #include "bridge_scripts.h"
-#include "engine_settings.h"
+#include "gtk_engine_settings.h"
 #include "roundtrip_times.h"
 
 namespace qm {
@@ -163,8 +163,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     return TRUE;
 }
 
-WebKitWebContext* web_context(const qm::engine::EngineSelection& engine) {
-    WebKitWebContext* context = qm::engine::new_web_context(nullptr, engine);
+WebKitWebContext* web_context(const qm::shell::gtk::EngineSelection& engine) {
+    WebKitWebContext* context = qm::shell::gtk::new_web_context(nullptr, engine);
     webkit_web_context_register_uri_scheme(context, scheme, serve, nullptr, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
@@ -192,19 +192,19 @@ WebKitUserContentManager* page_content(GtkWidget* window) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qm::engine::EngineSelection engine = qm::engine::all_engine_settings();
+    qm::shell::gtk::EngineSelection engine = qm::shell::gtk::all_engine_settings();
     for (int at = 1; at < argc; ++at) {
         const std::string_view arg = argv[at];
-        std::optional<qm::engine::EngineSelection> chosen;
+        std::optional<qm::shell::gtk::EngineSelection> chosen;
         if (arg == "--list-engine-settings") {
-            for (const auto& setting : qm::engine::engine_settings())
+            for (const auto& setting : qm::shell::gtk::engine_settings())
                 std::printf("%.*s\n", static_cast<int>(setting.name.size()), setting.name.data());
             return 0;
         }
         if (arg == "--roundtrip") {
             roundtrip = true;
         } else if (arg == "--engine" && at + 1 < argc &&
-                   (chosen = qm::engine::engine_selection_named(argv[at + 1]))) {
+                   (chosen = qm::shell::gtk::engine_selection_named(argv[at + 1]))) {
             engine = *chosen;
             ++at;
         } else {
@@ -226,7 +226,7 @@ int main(int argc, char** argv) {
     WebKitUserContentManager* content = page_content(window);
     auto* view = reinterpret_cast<WebKitWebView*>(g_object_new(
         WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
-    qm::engine::apply_view_settings(webkit_web_view_get_settings(view), engine);
+    qm::shell::gtk::apply_view_settings(webkit_web_view_get_settings(view), engine);
     gtk_container_add(reinterpret_cast<GtkContainer*>(window), reinterpret_cast<GtkWidget*>(view));
     g_signal_connect(window, "destroy", reinterpret_cast<GCallback>(gtk_main_quit), nullptr);
     webkit_web_view_load_uri(view, page_url);

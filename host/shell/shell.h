@@ -2,7 +2,8 @@
 // application builder on which start-up registers the link opener, the
 // command handler and the setup hook, then runs the event loop with the
 // application context. Each platform implements run_shell() (gtk/ for GTK 3 +
-// WebKitGTK, webview2/ for Win32 + WebView2) and default_link_opener();
+// WebKitGTK, webview2/ for Win32 + WebView2), default_link_opener() and
+// default_fatal_notice();
 // everything else (bridge protocol, routing, the app's requests, the injected
 // scripts) is in host/webhost.
 //
@@ -70,6 +71,15 @@ struct LinkOpener {
 // The default link opener of this platform: the system's default handler
 // (GIO on Linux, ShellExecuteW on Windows), never a shell command line.
 LinkOpener default_link_opener();
+
+// Shows a fatal error's message to the user where standard error reaches
+// nobody, after start-up has written it there. Empty: standard error only.
+using FatalNotice = std::function<void(const std::string& message)>;
+
+// This platform's fatal notice: a dialog in the Windows program, which has
+// no console; none on Linux, where the program's standard error is where
+// its messages go.
+FatalNotice default_fatal_notice();
 
 // Everything registered on the builder, as the platform shell receives it.
 struct ShellPlan {

@@ -62,9 +62,8 @@ struct StartupParts {
     CommandHandlerFn command_handler;
     std::function<AppContext()> build_context;
     // Shows a fatal error's message to the user, where standard error reaches
-    // nobody: the Windows program has no console, so a dialog there. Empty:
-    // standard error only.
-    std::function<void(const std::string& message)> show_fatal = {};
+    // nobody (shell::default_fatal_notice()). Empty: standard error only.
+    shell::FatalNotice show_fatal = {};
 };
 
 // Start-up and run, in order: builder, link opener, command handler, setup

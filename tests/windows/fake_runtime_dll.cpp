@@ -33,7 +33,7 @@ namespace {
 
 constexpr wchar_t test_data_folder[] = L"C:\\qm-test-data";
 
-using Handler = qm::wv2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
+using Handler = qm::shell::webview2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
 
 bool loader_answers(const char* kind) {
     const char* answer = std::getenv("QM_FAKE_LOADER_ANSWER");

@@ -46,17 +46,17 @@
 #include <string>
 #include <vector>
 
-#include "com_callback.h"
-#include "runtime_discovery.h"
 #include "webview2_abi.h"
-#include "win32_shell.h"
+#include "webview2_com_callback.h"
+#include "webview2_runtime_discovery.h"
+#include "webview2_shell.h"
 
 // Fakes implement the interfaces' every slot; the destructor is reached
 // through Release only, like any COM object.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 
-namespace qm::wv2::fake {
+namespace qm::shell::webview2::fake {
 
 // A string the caller frees with CoTaskMemFree, as the runtime hands them out.
 inline LPWSTR co_string(const std::wstring& text) {
@@ -1003,6 +1003,6 @@ inline void start_download(FakeRuntime& runtime, const std::wstring& uri) {
     if (!args->cancel) runtime.downloads.push_back(uri);
 }
 
-}  // namespace qm::wv2::fake
+}  // namespace qm::shell::webview2::fake
 
 #pragma GCC diagnostic pop

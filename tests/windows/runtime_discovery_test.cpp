@@ -21,12 +21,12 @@
 #include <string>
 #include <vector>
 
-#include "com_callback.h"
-#include "runtime_discovery.h"
 #include "webview2_abi.h"
-#include "wide_text.h"
+#include "webview2_com_callback.h"
+#include "webview2_runtime_discovery.h"
+#include "webview2_wide_text.h"
 
-namespace qm::wv2 {
+namespace qm::shell::webview2 {
 namespace {
 
 using Handler = ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
@@ -1213,4 +1213,4 @@ TEST(RuntimeDiscovery, EachLayoutAsMicrosoftsLoaderDoesIt) {
 }
 
 }  // namespace
-}  // namespace qm::wv2
+}  // namespace qm::shell::webview2

@@ -7,11 +7,11 @@
 
 #include <memory>
 
-#include "win32_shell.h"
+#include "webview2_shell.h"
 
 namespace {
 
-class SeamWebView final : public qm::wv2::WebView {
+class SeamWebView final : public qm::shell::webview2::WebView {
   public:
     explicit SeamWebView(HWND parent)
         : child_(CreateWindowExW(0, L"STATIC", L"web view seam", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0,
@@ -39,10 +39,10 @@ class SeamWebView final : public qm::wv2::WebView {
 namespace qm::shell {
 
 std::optional<ShellError> run_shell(ShellPlan plan, AppContext context) {
-    return wv2::run_win32_shell(
+    return webview2::run_shell(
         std::move(plan), std::move(context),
-        [](HWND window, const wv2::PageSetup&,
-           wv2::FailFn) -> std::variant<std::unique_ptr<wv2::WebView>, ShellError> {
+        [](HWND window, const webview2::PageSetup&,
+           webview2::FailFn) -> std::variant<std::unique_ptr<webview2::WebView>, ShellError> {
             return std::make_unique<SeamWebView>(window);
         });
 }

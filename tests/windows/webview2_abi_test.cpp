@@ -1,17 +1,17 @@
 // The WebView2 declarations as the compiler lays them out: the vtable slot of
 // every method the shell calls (the numbers to compare with Microsoft's
 // published header, where IUnknown takes slots 0 to 2), and the handler
-// objects of com_callback.h as the runtime would use them.
+// objects of webview2_com_callback.h as the runtime would use them.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
-#include "com_callback.h"
 #include "webview2_abi.h"
+#include "webview2_com_callback.h"
 
-namespace qm::wv2 {
+namespace qm::shell::webview2 {
 namespace {
 
 // GCC's member-function pointer to a virtual function holds 1 + the byte
@@ -156,4 +156,4 @@ TEST(ComCallback, AnExceptionBecomesAFailureInsteadOfCrossingIntoTheCaller) {
 }
 
 }  // namespace
-}  // namespace qm::wv2
+}  // namespace qm::shell::webview2

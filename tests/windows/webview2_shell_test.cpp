@@ -18,9 +18,9 @@
 #include "asset_store.h"
 #include "fake_webview2.h"
 #include "webview2_view.h"
-#include "wide_text.h"
+#include "webview2_wide_text.h"
 
-namespace qm::wv2 {
+namespace qm::shell::webview2 {
 namespace {
 
 // Runs the loop's messages until `done` holds or about 5 s have passed.
@@ -82,12 +82,12 @@ void fail_browser_process(ShellRun& run) {
 TEST(Win32ShellWithStandInRuntime, FollowsMinimizeLaunchesLinksAndRecreatesFromTheLoop) {
     ShellRun run;
     fake::runtime_in_use = &run.runtime;
-    shell::ShellPlan plan;
-    plan.link_opener = shell::LinkOpener{[&run](std::string_view url) {
+    ShellPlan plan;
+    plan.link_opener = LinkOpener{[&run](std::string_view url) {
         run.opened.emplace_back(url);
         return true;
     }};
-    plan.setup = [&run](shell::Application&) {
+    plan.setup = [&run](Application&) {
         run.main = FindWindowW(nullptr, L"quiltmark");  // the configured title
         ASSERT_NE(run.main, nullptr);
         post_to_loop(run.main, [&run] {
@@ -99,12 +99,12 @@ TEST(Win32ShellWithStandInRuntime, FollowsMinimizeLaunchesLinksAndRecreatesFromT
             PostMessageW(run.main, WM_CLOSE, 0, 0);
         });
     };
-    const auto error = run_win32_shell(std::move(plan), build_context(packed_assets()),
-                                       webview2_factory_with(RuntimeAccess{
-                                           &fake::create_environment, &never_shown, &fake::clock}));
+    const auto error = run_shell(std::move(plan), build_context(packed_assets()),
+                                 web_view_factory_with(RuntimeAccess{&fake::create_environment,
+                                                                     &never_shown, &fake::clock}));
     EXPECT_FALSE(error.has_value()) << (error ? error->description : "");
     EXPECT_TRUE(run.runtime.closed);
 }
 
 }  // namespace
-}  // namespace qm::wv2
+}  // namespace qm::shell::webview2

@@ -21,9 +21,9 @@
 #include "fake_webview2.h"
 #include "injected_scripts.h"
 #include "webview2_view.h"
-#include "wide_text.h"
+#include "webview2_wide_text.h"
 
-namespace qm::wv2 {
+namespace qm::shell::webview2 {
 namespace {
 
 // What the page's user would see, in order: the dialog, the failures.
@@ -62,20 +62,20 @@ class WebView2Page : public ::testing::Test {
         if (prepare) prepare(runtime);
         failures.clear();
         events.clear();
-        shell::ShellPlan plan;
+        ShellPlan plan;
         plan.handler = [this](CommandCall& call) {
             commands.push_back(call.name);
             if (call.name != "get_active_window") return false;
             call.responder.resolve("Some window");
             return true;
         };
-        plan.link_opener = shell::LinkOpener{[this](std::string_view url) {
+        plan.link_opener = LinkOpener{[this](std::string_view url) {
             opened.emplace_back(url);
             return true;
         }};
         const PageSetup page{context.get(), &context->config.windows.front(),
                              page_endpoints(plan, *context), injected_scripts(*context, true)};
-        auto made = webview2_factory_with(stand_in)(nullptr, page, [this](shell::ShellError error) {
+        auto made = web_view_factory_with(stand_in)(nullptr, page, [this](ShellError error) {
             events.push_back("fail: " + error.description);
             failures.push_back(error.description);
         });
@@ -363,6 +363,23 @@ TEST_F(WebView2Page, GivesUpOnTheThirdEndWithinTheWindow) {
     EXPECT_EQ(failures.front(), engine_gave_up_text);
 }
 
+std::size_t reloads(const fake::FakeRuntime& runtime) {
+    return static_cast<std::size_t>(
+        std::count(runtime.steps.begin(), runtime.steps.end(), "reload"));
+}
+
+// The rule runs on the runtime's clock (the stand-in's here): ends 20 s
+// apart on it are never three within 30 s, however fast the test runs.
+TEST_F(WebView2Page, EndsFurtherApartThanTheWindowAreRestartedEveryTime) {
+    runtime.steps.clear();
+    for (int end = 0; end < 5; ++end) {
+        process_failed(ProcessFailedKind::render_process_exited);
+        fake::advance(runtime, 20'000);
+    }
+    EXPECT_EQ(reloads(runtime), 5u);
+    EXPECT_TRUE(failures.empty());
+}
+
 TEST_F(WebView2Page, HidesTheWebViewOnlyWhenToldAndRemembersItForANewController) {
     view->set_visible(false);
     view->set_visible(false);  // no change, no call
@@ -372,11 +389,6 @@ TEST_F(WebView2Page, HidesTheWebViewOnlyWhenToldAndRemembersItForANewController)
     fake::run_posted_tasks();
     view->set_visible(true);
     EXPECT_EQ(runtime.visibility, (std::vector<BOOL>{TRUE, FALSE, FALSE, TRUE}));
-}
-
-std::size_t reloads(const fake::FakeRuntime& runtime) {
-    return static_cast<std::size_t>(
-        std::count(runtime.steps.begin(), runtime.steps.end(), "reload"));
 }
 
 // A hung renderer is reported every few seconds until it answers. Hangs of a
@@ -586,12 +598,10 @@ TEST(WebView2MissingRuntime, TheDialogComesFromTheLoopAfterTheCompletionHandler)
     events.clear();
     const auto context = build_context(packed_assets());
     const PageSetup page{&context, &context.config.windows.front(),
-                         page_endpoints(shell::ShellPlan{}, context),
-                         injected_scripts(context, false)};
-    auto made =
-        webview2_factory_with(RuntimeAccess{&create_without_runtime, &record_dialog, &fake::clock})(
-            nullptr, page,
-            [](shell::ShellError error) { events.push_back("fail: " + error.description); });
+                         page_endpoints(ShellPlan{}, context), injected_scripts(context, false)};
+    auto made = web_view_factory_with(
+        RuntimeAccess{&create_without_runtime, &record_dialog, &fake::clock})(
+        nullptr, page, [](ShellError error) { events.push_back("fail: " + error.description); });
     ASSERT_TRUE(std::holds_alternative<std::unique_ptr<WebView>>(made));
     // The handler has been called and has returned: nothing shown yet.
     EXPECT_TRUE(events.empty());
@@ -602,4 +612,4 @@ TEST(WebView2MissingRuntime, TheDialogComesFromTheLoopAfterTheCompletionHandler)
 }
 
 }  // namespace
-}  // namespace qm::wv2
+}  // namespace qm::shell::webview2

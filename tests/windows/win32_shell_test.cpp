@@ -16,15 +16,15 @@
 #include <utility>
 #include <vector>
 
-#include "com_callback.h"
-#include "dpi_awareness.h"
-#include "main_window.h"
-#include "runtime_discovery.h"
+#include "webview2_com_callback.h"
+#include "webview2_dpi_awareness.h"
+#include "webview2_main_window.h"
+#include "webview2_runtime_discovery.h"
+#include "webview2_shell.h"
 #include "webview2_view.h"
-#include "wide_text.h"
-#include "win32_shell.h"
+#include "webview2_wide_text.h"
 
-namespace qm::wv2 {
+namespace qm::shell::webview2 {
 namespace {
 
 // Stand-ins for the three DPI functions: each records its call and answers
@@ -246,4 +246,4 @@ TEST(RuntimeLoader, TheLoaderBesideTheExecutableComesFirst) {
 }
 
 }  // namespace
-}  // namespace qm::wv2
+}  // namespace qm::shell::webview2

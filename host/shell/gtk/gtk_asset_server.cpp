@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app_request.h"
-#include "gobject_cast.h"
+#include "gtk_gobject.h"
 
-namespace qm::shell {
+namespace qm::shell::gtk {
 namespace {
 
 void respond_with_asset(WebKitURISchemeRequest* request, const AssetStore& assets) {
@@ -74,4 +74,4 @@ void serve_app_scheme(WebKitWebContext* context, const AssetStore& assets) {
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, app_scheme);
 }
 
-}  // namespace qm::shell
+}  // namespace qm::shell::gtk

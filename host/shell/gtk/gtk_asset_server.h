@@ -14,7 +14,7 @@ namespace qm {
 class AssetStore;
 }
 
-namespace qm::shell {
+namespace qm::shell::gtk {
 
 constexpr const char* app_scheme = "quiltmark";
 constexpr std::string_view app_origin = "quiltmark://localhost";
@@ -24,4 +24,4 @@ constexpr std::string_view app_origin = "quiltmark://localhost";
 // host, and any path without an asset, gets a 404.
 void serve_app_scheme(WebKitWebContext* context, const AssetStore& assets);
 
-}  // namespace qm::shell
+}  // namespace qm::shell::gtk

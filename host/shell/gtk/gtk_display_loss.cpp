@@ -12,7 +12,7 @@
 
 #include "startup.h"
 
-namespace qm::shell {
+namespace qm::shell::gtk {
 namespace {
 
 int on_display_lost(Display* display) {
@@ -29,4 +29,4 @@ void exit_when_display_lost() {
     XSetIOErrorHandler(on_display_lost);
 }
 
-}  // namespace qm::shell
+}  // namespace qm::shell::gtk

@@ -8,7 +8,7 @@
 // Start at exit_when_display_lost().
 #pragma once
 
-namespace qm::shell {
+namespace qm::shell::gtk {
 
 // The line written on standard error, before the display's name.
 inline constexpr const char* display_lost_text = "quiltmark: lost the connection to the display";
@@ -17,4 +17,4 @@ inline constexpr const char* display_lost_text = "quiltmark: lost the connection
 // after GTK has opened the display (it installs its own handler then).
 void exit_when_display_lost();
 
-}  // namespace qm::shell
+}  // namespace qm::shell::gtk

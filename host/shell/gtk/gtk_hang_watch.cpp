@@ -7,45 +7,39 @@
 #include <cstdint>
 #include <utility>
 
-namespace qm::shell {
+#include "web_engine.h"
 
-struct GtkHangWatch::Question {
-    GtkHangWatch* watch;  // null once the watch has let go
+namespace qm::shell::gtk {
+
+struct HangWatch::Question {
+    HangWatch* watch;  // null once the watch has let go
     GCancellable* cancellable;
 };
 
-namespace {
-
-std::int64_t now_ms() {
-    return g_get_monotonic_time() / 1000;
-}
-
-}  // namespace
-
-void GtkHangWatch::start(WebKitWebView* view, std::function<void()> on_hung) {
+void HangWatch::start(WebKitWebView* view, std::function<void()> on_hung) {
     stop();
     view_ = view;
     on_hung_ = std::move(on_hung);
-    watch_.alive(now_ms());
-    tick_ = g_timeout_add_seconds(1, &GtkHangWatch::on_tick, this);
+    watch_.alive(engine_clock_ms());
+    tick_ = g_timeout_add_seconds(1, &HangWatch::on_tick, this);
 }
 
-void GtkHangWatch::stop() {
+void HangWatch::stop() {
     forget_question();
     if (tick_ != 0) g_source_remove(tick_);
     tick_ = 0;
     view_ = nullptr;
 }
 
-void GtkHangWatch::restart() {
+void HangWatch::restart() {
     forget_question();
     heard_ = false;
-    watch_.alive(now_ms());
+    watch_.alive(engine_clock_ms());
 }
 
-gboolean GtkHangWatch::on_tick(gpointer raw) {
-    auto& self = *static_cast<GtkHangWatch*>(raw);
-    const std::int64_t now = now_ms();
+gboolean HangWatch::on_tick(gpointer raw) {
+    auto& self = *static_cast<HangWatch*>(raw);
+    const std::int64_t now = engine_clock_ms();
     if (self.heard_) {
         self.heard_ = false;
         self.watch_.alive(now);
@@ -68,23 +62,23 @@ gboolean GtkHangWatch::on_tick(gpointer raw) {
 // page, that only a web process whose main thread runs can answer, and whose
 // answer is a plain yes or no (a script's would make a JavaScript value, and
 // with it a JavaScript engine, in this process for each question).
-void GtkHangWatch::ask() {
+void HangWatch::ask() {
     if (question_ != nullptr || view_ == nullptr) return;
     question_ = new Question{this, g_cancellable_new()};
     webkit_web_view_can_execute_editing_command(view_, WEBKIT_EDITING_COMMAND_COPY,
-                                                question_->cancellable, &GtkHangWatch::on_answer,
+                                                question_->cancellable, &HangWatch::on_answer,
                                                 question_);
 }
 
 // Any answer but our own cancellation comes from the web process or follows
 // its end, which the shell hears of anyway.
-void GtkHangWatch::on_answer(GObject* view, GAsyncResult* result, gpointer raw) {
+void HangWatch::on_answer(GObject* view, GAsyncResult* result, gpointer raw) {
     auto* question = static_cast<Question*>(raw);
     GError* error = nullptr;
     webkit_web_view_can_execute_editing_command_finish(reinterpret_cast<WebKitWebView*>(view),
                                                        result, &error);
     if (error != nullptr) g_error_free(error);
-    GtkHangWatch* watch = question->watch;
+    HangWatch* watch = question->watch;
     g_object_unref(question->cancellable);
     delete question;
     if (watch == nullptr) return;
@@ -92,11 +86,11 @@ void GtkHangWatch::on_answer(GObject* view, GAsyncResult* result, gpointer raw) 
     watch->heard_ = true;
 }
 
-void GtkHangWatch::forget_question() {
+void HangWatch::forget_question() {
     if (question_ == nullptr) return;
     question_->watch = nullptr;
     g_cancellable_cancel(question_->cancellable);
     question_ = nullptr;
 }
 
-}  // namespace qm::shell
+}  // namespace qm::shell::gtk

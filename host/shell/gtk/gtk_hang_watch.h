@@ -11,7 +11,7 @@
 // could copy now), and the answer is a sign of life too. When the process stays silent for
 // engine_hang_reload_ms, the shell is told (EngineHangWatch has the rule).
 //
-// Start at GtkHangWatch::start().
+// Start at HangWatch::start().
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -20,14 +20,14 @@
 
 #include "engine_restarts.h"
 
-namespace qm::shell {
+namespace qm::shell::gtk {
 
-class GtkHangWatch {
+class HangWatch {
   public:
-    GtkHangWatch() = default;
-    ~GtkHangWatch() { stop(); }
-    GtkHangWatch(const GtkHangWatch&) = delete;
-    GtkHangWatch& operator=(const GtkHangWatch&) = delete;
+    HangWatch() = default;
+    ~HangWatch() { stop(); }
+    HangWatch(const HangWatch&) = delete;
+    HangWatch& operator=(const HangWatch&) = delete;
 
     // Watches `view`'s web process from now on; `on_hung` is called on the
     // main loop when it hangs (the watch goes on, and starts over at the
@@ -55,4 +55,4 @@ class GtkHangWatch {
     Question* question_ = nullptr;  // the one unanswered, owned by its callback
 };
 
-}  // namespace qm::shell
+}  // namespace qm::shell::gtk

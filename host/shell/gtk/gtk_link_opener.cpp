@@ -8,6 +8,8 @@
 #include "shell.h"
 
 namespace qm::shell {
+namespace gtk {
+
 bool open_with_default_handler(std::string_view url) {
     const std::string text(url);
     GError* error = nullptr;
@@ -18,8 +20,10 @@ bool open_with_default_handler(std::string_view url) {
     return launched;
 }
 
+}  // namespace gtk
+
 LinkOpener default_link_opener() {
-    return LinkOpener{open_with_default_handler};
+    return LinkOpener{gtk::open_with_default_handler};
 }
 
 }  // namespace qm::shell

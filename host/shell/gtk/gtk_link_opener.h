@@ -5,9 +5,9 @@
 
 #include <string_view>
 
-namespace qm::shell {
+namespace qm::shell::gtk {
 
 // Hands `url` to the user's default application for its scheme.
 bool open_with_default_handler(std::string_view url);
 
-}  // namespace qm::shell
+}  // namespace qm::shell::gtk

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-namespace qm::shell {
+namespace qm::shell::gtk {
 namespace {
 
 GdkPixbuf* icon_pixbuf(const WindowIcon& icon) {
@@ -67,4 +67,4 @@ void set_default_icon(const WindowIcon& icon) {
     }
 }
 
-}  // namespace qm::shell
+}  // namespace qm::shell::gtk

@@ -10,7 +10,7 @@
 
 #include "app_config.h"
 
-namespace qm::shell {
+namespace qm::shell::gtk {
 
 // Applies the definition's keys to a window not yet shown.
 void apply_window_keys(GtkWindow* window, const WindowConfig& config);
@@ -19,4 +19,4 @@ void apply_window_keys(GtkWindow* window, const WindowConfig& config);
 // size is left out.
 void set_default_icon(const WindowIcon& icon);
 
-}  // namespace qm::shell
+}  // namespace qm::shell::gtk

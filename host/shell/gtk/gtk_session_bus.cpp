@@ -7,7 +7,7 @@
 
 #include <gio/gio.h>
 
-namespace qm::shell {
+namespace qm::shell::gtk {
 namespace {
 
 GDBusConnection* held_session_bus = nullptr;
@@ -24,4 +24,4 @@ void keep_running_when_session_bus_ends() {
     g_bus_get(G_BUS_TYPE_SESSION, nullptr, on_session_bus, nullptr);
 }
 
-}  // namespace qm::shell
+}  // namespace qm::shell::gtk

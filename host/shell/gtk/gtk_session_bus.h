@@ -9,7 +9,7 @@
 // Start at keep_running_when_session_bus_ends().
 #pragma once
 
-namespace qm::shell {
+namespace qm::shell::gtk {
 
 // Turns the shared session connection's exit-on-close off as soon as it is
 // connected, and holds it so that every later user of it gets the same
@@ -17,4 +17,4 @@ namespace qm::shell {
 // nothing here. Call once, before GTK starts.
 void keep_running_when_session_bus_ends();
 
-}  // namespace qm::shell
+}  // namespace qm::shell::gtk

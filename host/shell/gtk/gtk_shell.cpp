@@ -3,18 +3,17 @@
 // (quiltmark://localhost/), with the bridge and link-opener scripts injected
 // and page calls answered through a script message handler with reply.
 //
-// Start reading at run_shell() at the bottom; GtkApp owns everything a run
+// Start reading at run_shell() at the bottom; ShellApp owns everything a run
 // creates. The page's scheme is served by gtk_asset_server, the window keys
 // of the configuration are applied by gtk_main_window, the back/forward and
 // zoom keys come from gtk_view_input, a lost display ends the program as
 // gtk_display_loss says while the session bus's end does not
 // (gtk_session_bus), a hung web process is noticed by gtk_hang_watch, and how
-// the web engine runs (GPU compositing, the memory check) is engine_settings'
+// the web engine runs (GPU compositing, the memory check) is gtk_engine_settings'
 // table.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -25,38 +24,34 @@
 #include "app_config.h"
 #include "bridge.h"
 #include "engine_restarts.h"
-#include "engine_settings.h"
 #include "glib_url.h"
-#include "gobject_cast.h"
 #include "gtk_asset_server.h"
 #include "gtk_display_loss.h"
+#include "gtk_engine_settings.h"
+#include "gtk_gobject.h"
 #include "gtk_hang_watch.h"
 #include "gtk_link_opener.h"
 #include "gtk_main_window.h"
 #include "gtk_session_bus.h"
 #include "gtk_view_input.h"
 #include "injected_scripts.h"
+#include "run_end.h"
 #include "shell.h"
 #include "url_scope.h"
+#include "web_engine.h"
 #include "window_registry.h"
 
-namespace qm::shell {
+namespace qm::shell::gtk {
 namespace {
 
-#ifdef NDEBUG
-constexpr bool debug_build = false;
-#else
-constexpr bool debug_build = true;
-#endif
+class ShellApp;
 
-class GtkApp;
-
-class GtkShellWindow final : public Window {
+class ShellWindow final : public Window {
   public:
-    GtkShellWindow(GtkApp& app, std::string label) : app_(app), label_(std::move(label)) {}
-    ~GtkShellWindow() override { destroy(); }
-    GtkShellWindow(const GtkShellWindow&) = delete;
-    GtkShellWindow& operator=(const GtkShellWindow&) = delete;
+    ShellWindow(ShellApp& app, std::string label) : app_(app), label_(std::move(label)) {}
+    ~ShellWindow() override { destroy(); }
+    ShellWindow(const ShellWindow&) = delete;
+    ShellWindow& operator=(const ShellWindow&) = delete;
 
     std::string_view label() const override { return label_; }
     bool has_web_view() const override { return view_ != nullptr; }
@@ -86,23 +81,23 @@ class GtkShellWindow final : public Window {
     GObjectPtr<WebKitUserContentManager> page_content(
         const std::vector<const std::string*>& scripts);
 
-    GtkApp& app_;
+    ShellApp& app_;
     std::string label_;
     GtkWidget* window_ = nullptr;
     WebKitWebView* view_ = nullptr;
     std::string committed_uri_;     // the address of the document the view shows
     std::string committed_origin_;  // its origin (url_origin)
     std::string start_url_;         // the app's page, loaded again after a web process end
-    GtkHangWatch hang_watch_;
+    HangWatch hang_watch_;
     bool ending_hung_ = false;  // we are ending a hung web process ourselves
 };
 
-class GtkApp final : public Application {
+class ShellApp final : public Application {
   public:
-    GtkApp(ShellPlan plan, AppContext context);
-    ~GtkApp() override;
-    GtkApp(const GtkApp&) = delete;
-    GtkApp& operator=(const GtkApp&) = delete;
+    ShellApp(ShellPlan plan, AppContext context);
+    ~ShellApp() override;
+    ShellApp(const ShellApp&) = delete;
+    ShellApp& operator=(const ShellApp&) = delete;
 
     Window* window(std::string_view label) override { return windows_.find(label); }
 
@@ -119,7 +114,7 @@ class GtkApp final : public Application {
     // A web process ended: true when its page may be loaded again; otherwise
     // the loop ends and run_shell() reports the error.
     bool web_engine_ended();
-    const std::optional<ShellError>& failure() const { return failure_; }
+    const std::optional<ShellError>& failure() const { return run_end_.error(); }
     const BridgeEndpoints& endpoints() const { return endpoints_; }
 
   private:
@@ -130,9 +125,9 @@ class GtkApp final : public Application {
     BridgeEndpoints endpoints_;
     GMainLoop* loop_ = g_main_loop_new(nullptr, FALSE);
     GObjectPtr<WebKitWebContext> web_context_;
-    WindowRegistry<GtkShellWindow> windows_;
-    EngineRestarts engine_restarts_;
-    std::optional<ShellError> failure_;
+    WindowRegistry<ShellWindow> windows_;
+    EngineEnds engine_ends_;
+    RunEnd run_end_{[this] { g_main_loop_quit(loop_); }};
 };
 
 // --- windows ---------------------------------------------------------------
@@ -140,9 +135,9 @@ class GtkApp final : public Application {
 void apply_settings(WebKitWebView* view, const WindowConfig& config) {
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     // Developer tools only where a developer builds the program.
-    webkit_settings_set_enable_developer_extras(settings, config.devtools.value_or(debug_build));
+    webkit_settings_set_enable_developer_extras(settings, developer_tools(config));
     webkit_settings_set_enable_javascript(settings, !config.javascript_disabled);
-    engine::apply_view_settings(settings);
+    apply_view_settings(settings);
     if (config.user_agent) webkit_settings_set_user_agent(settings, config.user_agent->c_str());
     if (config.background_color) {
         const auto& c = *config.background_color;
@@ -153,7 +148,7 @@ void apply_settings(WebKitWebView* view, const WindowConfig& config) {
 
 // Each window has its own content manager, so that a message names the one
 // web view (and so the page address) it came from.
-GObjectPtr<WebKitUserContentManager> GtkShellWindow::page_content(
+GObjectPtr<WebKitUserContentManager> ShellWindow::page_content(
     const std::vector<const std::string*>& scripts) {
     GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
     for (const std::string* source : scripts) {
@@ -165,14 +160,14 @@ GObjectPtr<WebKitUserContentManager> GtkShellWindow::page_content(
         webkit_user_script_unref(script);
     }
     const std::string signal = "script-message-with-reply-received::" + std::string(bridge_channel);
-    g_signal_connect(content.get(), signal.c_str(), as_callback(&GtkShellWindow::on_message), this);
+    g_signal_connect(content.get(), signal.c_str(), as_callback(&ShellWindow::on_message), this);
     webkit_user_content_manager_register_script_message_handler_with_reply(
         content.get(), std::string(bridge_channel).c_str(), nullptr);
     return content;
 }
 
-void GtkShellWindow::create(const WindowConfig& config, WebKitWebContext* context,
-                            const std::vector<const std::string*>& scripts) {
+void ShellWindow::create(const WindowConfig& config, WebKitWebContext* context,
+                         const std::vector<const std::string*>& scripts) {
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     apply_window_keys(as<GtkWindow>(window_), config);
     const auto content = page_content(scripts);
@@ -184,10 +179,10 @@ void GtkShellWindow::create(const WindowConfig& config, WebKitWebContext* contex
     }
     gtk_container_add(as<GtkContainer>(window_), as<GtkWidget>(view_));
     connect_history_navigation(window_, view_);
-    g_signal_connect(window_, "destroy", as_callback(&GtkShellWindow::on_destroy), this);
-    g_signal_connect(view_, "load-changed", as_callback(&GtkShellWindow::on_load_changed), this);
+    g_signal_connect(window_, "destroy", as_callback(&ShellWindow::on_destroy), this);
+    g_signal_connect(view_, "load-changed", as_callback(&ShellWindow::on_load_changed), this);
     g_signal_connect(view_, "web-process-terminated",
-                     as_callback(&GtkShellWindow::on_web_process_terminated), this);
+                     as_callback(&ShellWindow::on_web_process_terminated), this);
     start_url_ = std::string(app_origin) + "/" + config.url;
     webkit_web_view_load_uri(view_, start_url_.c_str());
     hang_watch_.start(view_, [this] { end_hung_web_process(); });
@@ -198,22 +193,22 @@ void GtkShellWindow::create(const WindowConfig& config, WebKitWebContext* contex
     }
 }
 
-void GtkShellWindow::destroy() {
+void ShellWindow::destroy() {
     if (window_ != nullptr) gtk_widget_destroy(window_);  // on_destroy clears the pointers
 }
 
-void GtkShellWindow::on_destroy(GtkWidget*, gpointer raw) {
-    auto* self = static_cast<GtkShellWindow*>(raw);
+void ShellWindow::on_destroy(GtkWidget*, gpointer raw) {
+    auto* self = static_cast<ShellWindow*>(raw);
     self->hang_watch_.stop();
     self->window_ = nullptr;
     self->view_ = nullptr;
     self->app_.window_closed();
 }
 
-void GtkShellWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer raw) {
+void ShellWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer raw) {
     if (event != WEBKIT_LOAD_COMMITTED) return;
     const char* uri = webkit_web_view_get_uri(view);
-    auto* self = static_cast<GtkShellWindow*>(raw);
+    auto* self = static_cast<ShellWindow*>(raw);
     self->committed_uri_ = uri != nullptr ? uri : "";
     self->committed_origin_ = url_origin(self->committed_uri_);
 }
@@ -227,10 +222,10 @@ void GtkShellWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event,
 // did not end by itself and does not count towards giving up. Until the new
 // page has committed, no message counts as the app's: nothing the old
 // process still had on its way acts on a window.
-void GtkShellWindow::on_web_process_terminated(WebKitWebView* view,
-                                               WebKitWebProcessTerminationReason reason,
-                                               gpointer raw) {
-    auto* self = static_cast<GtkShellWindow*>(raw);
+void ShellWindow::on_web_process_terminated(WebKitWebView* view,
+                                            WebKitWebProcessTerminationReason reason,
+                                            gpointer raw) {
+    auto* self = static_cast<ShellWindow*>(raw);
     if (self->view_ != view) return;
     self->forget_committed();
     const bool ours = reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API && self->ending_hung_;
@@ -245,7 +240,7 @@ void GtkShellWindow::on_web_process_terminated(WebKitWebView* view,
 // (on_web_process_terminated). What the user did meanwhile (the clicks
 // queued for the hung process) ends with it, and is never applied to
 // whatever window is in front when the process would have woken up.
-void GtkShellWindow::end_hung_web_process() {
+void ShellWindow::end_hung_web_process() {
     if (view_ == nullptr) return;
     std::fprintf(stderr,
                  "quiltmark: the web process has not answered for %lld s; loading the "
@@ -262,7 +257,7 @@ void GtkShellWindow::end_hung_web_process() {
 // A message counts as from a page only while both have the same origin, so
 // neither a page being left nor one not yet committed can speak for the app.
 // Mostly the two are the same address, and no origin is computed.
-std::string_view GtkShellWindow::sender_url() const {
+std::string_view ShellWindow::sender_url() const {
     const char* uri = view_ != nullptr ? webkit_web_view_get_uri(view_) : nullptr;
     const std::string_view current = uri != nullptr ? uri : "";
     if (current == committed_uri_ || url_has_origin(current, committed_origin_))
@@ -270,9 +265,9 @@ std::string_view GtkShellWindow::sender_url() const {
     return {};
 }
 
-gboolean GtkShellWindow::on_message(WebKitUserContentManager*, JSCValue* value,
-                                    WebKitScriptMessageReply* reply, gpointer raw) {
-    auto* self = static_cast<GtkShellWindow*>(raw);
+gboolean ShellWindow::on_message(WebKitUserContentManager*, JSCValue* value,
+                                 WebKitScriptMessageReply* reply, gpointer raw) {
+    auto* self = static_cast<ShellWindow*>(raw);
     self->hang_watch_.heard();
     if (self->view_ == nullptr || !jsc_value_is_string(value)) {
         webkit_script_message_reply_return_error_message(reply, "malformed bridge message");
@@ -315,19 +310,19 @@ gboolean GtkShellWindow::on_message(WebKitUserContentManager*, JSCValue* value,
 
 // --- the app ---------------------------------------------------------------
 
-GtkApp::GtkApp(ShellPlan plan, AppContext context)
+ShellApp::ShellApp(ShellPlan plan, AppContext context)
     : plan_(std::move(plan)), context_(std::move(context)) {
     endpoints_ = Builder::endpoints_for(plan_, std::string(app_origin), context_, glib_uri_scheme);
     set_default_icon(context_.default_icon);
     prepare_web_context();
 }
 
-GtkApp::~GtkApp() {
+ShellApp::~ShellApp() {
     windows_.clear();  // destroys the windows while the loop and context still exist
     g_main_loop_unref(loop_);
 }
 
-void GtkApp::prepare_web_context() {
+void ShellApp::prepare_web_context() {
     // The web view keeps its own data (cache, storage) under the app's
     // identifier, apart from any other WebKitGTK program of the user.
     const std::string data_dir =
@@ -337,25 +332,22 @@ void GtkApp::prepare_web_context() {
     GObjectPtr<WebKitWebsiteDataManager> data(
         webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
                                         "base-cache-directory", cache_dir.c_str(), nullptr));
-    web_context_.reset(engine::new_web_context(data.get()));
+    web_context_.reset(new_web_context(data.get()));
     serve_app_scheme(web_context_.get(), context_.assets);
 }
 
-bool GtkApp::web_engine_ended() {
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    if (engine_restarts_.allow_restart(
-            std::chrono::duration_cast<std::chrono::milliseconds>(now).count()))
-        return true;
-    if (!failure_) failure_ = ShellError{std::string(engine_gave_up_text)};
-    g_main_loop_quit(loop_);
+bool ShellApp::web_engine_ended() {
+    std::optional<ShellError> gave_up = engine_ends_.ended();
+    if (!gave_up) return true;
+    run_end_.fail(std::move(*gave_up));
     return false;
 }
 
-void GtkApp::create_windows() {
+void ShellApp::create_windows() {
     const auto scripts = injected_scripts(context_, plan_.link_opener.has_value());
     for (const WindowConfig& config : context_.config.windows) {
         if (!config.create) continue;
-        auto window = std::make_unique<GtkShellWindow>(*this, config.label);
+        auto window = std::make_unique<ShellWindow>(*this, config.label);
         windows_.opened();
         window->create(config, web_context_.get(), scripts);
         windows_.add(std::move(window));
@@ -363,6 +355,9 @@ void GtkApp::create_windows() {
 }
 
 }  // namespace
+}  // namespace qm::shell::gtk
+
+namespace qm::shell {
 
 std::optional<ShellError> run_shell(ShellPlan plan, AppContext context) {
     // The panel is an X11 client everywhere, through XWayland on a Wayland
@@ -370,16 +365,22 @@ std::optional<ShellError> run_shell(ShellPlan plan, AppContext context) {
     // well as native ones, and the X11 window control, the fallback on
     // Wayland desktops other than Plasma and GNOME, needs an X11 display.
     gdk_set_allowed_backends("x11");
-    keep_running_when_session_bus_ends();
+    gtk::keep_running_when_session_bus_ends();
     if (!gtk_init_check(nullptr, nullptr)) {
         return ShellError{"failed to initialise GTK: cannot open the display"};
     }
-    exit_when_display_lost();
-    GtkApp app(std::move(plan), std::move(context));
+    gtk::exit_when_display_lost();
+    gtk::ShellApp app(std::move(plan), std::move(context));
     app.create_windows();
     app.run_setup();
     app.run_loop();
     return app.failure();
+}
+
+// A terminal or the session's journal reads the program's standard error,
+// where start-up has written the fatal error already: nothing more to show.
+FatalNotice default_fatal_notice() {
+    return {};
 }
 
 }  // namespace qm::shell

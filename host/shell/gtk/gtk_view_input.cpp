@@ -1,9 +1,9 @@
 // See gtk_view_input.h.
 #include "gtk_view_input.h"
 
-#include "gobject_cast.h"
+#include "gtk_gobject.h"
 
-namespace qm::shell {
+namespace qm::shell::gtk {
 namespace {
 
 // WebKitGTK binds no zoom keys of its own, so with zoom_hotkeys_enabled
@@ -92,4 +92,4 @@ void connect_zoom_keys(WebKitWebView* view) {
     g_signal_connect(view, "key-press-event", as_callback(&on_zoom_key), nullptr);
 }
 
-}  // namespace qm::shell
+}  // namespace qm::shell::gtk

@@ -10,7 +10,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-namespace qm::shell {
+namespace qm::shell::gtk {
 
 // The keys are taken on `window`, so they work wherever the keyboard focus
 // is; the mouse buttons on `view`, before the page sees them.
@@ -19,4 +19,4 @@ void connect_history_navigation(GtkWidget* window, WebKitWebView* view);
 // Ctrl+plus, Ctrl+minus and Ctrl+0 on `view`.
 void connect_zoom_keys(WebKitWebView* view);
 
-}  // namespace qm::shell
+}  // namespace qm::shell::gtk

@@ -11,7 +11,7 @@
 //
 // Start with ICoreWebView2 (the web view) and ICoreWebView2Controller (its
 // host window); the handler interfaces at the end are the ones the shell
-// implements itself (see com_callback.h).
+// implements itself (see webview2_com_callback.h).
 #pragma once
 
 #include <windows.h>
@@ -25,7 +25,7 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 
-namespace qm::wv2 {
+namespace qm::shell::webview2 {
 
 // The runtime's own types, as far as the declared methods need them.
 struct EventToken {
@@ -605,6 +605,6 @@ using CreateEnvironmentWithOptionsFn = HRESULT(STDMETHODCALLTYPE*)(
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
 inline constexpr char create_environment_export[] = "CreateCoreWebView2EnvironmentWithOptions";
 
-}  // namespace qm::wv2
+}  // namespace qm::shell::webview2
 
 #pragma GCC diagnostic pop

@@ -1,11 +1,10 @@
-// The WebView2 web view: see webview2_view.h. Start at webview2_factory(),
-// then State::set_up_page(), where the page is wired to the shell, and
-// State::on_process_failed(), where a dead or hung engine is brought back.
+// The WebView2 web view: see webview2_view.h. Start at web_view_factory(),
+// then WebViewHost::set_up_page(), where the page is wired to the shell, and
+// WebViewHost::on_process_failed(), where a dead or hung engine is brought back.
 #include "webview2_view.h"
 
 #include <shlwapi.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -15,16 +14,16 @@
 #include <vector>
 
 #include "app_request.h"
-#include "com_callback.h"
-#include "engine_restarts.h"
-#include "missing_runtime_dialog.h"
-#include "renderer_hang.h"
-#include "runtime_discovery.h"
 #include "url_scope.h"
+#include "web_engine.h"
 #include "webview2_abi.h"
-#include "wide_text.h"
+#include "webview2_com_callback.h"
+#include "webview2_hang_watch.h"
+#include "webview2_missing_runtime_dialog.h"
+#include "webview2_runtime_discovery.h"
+#include "webview2_wide_text.h"
 
-namespace qm::wv2 {
+namespace qm::shell::webview2 {
 namespace {
 
 // What the loader answers when it finds no runtime.
@@ -35,17 +34,6 @@ std::string hresult_text(HRESULT result) {
     std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(result));
     return text;
 }
-
-std::int64_t monotonic_ms() {
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
-}
-
-#ifdef NDEBUG
-constexpr bool debug_build = false;
-#else
-constexpr bool debug_build = true;
-#endif
 
 // "The app should retry CreateCoreWebView2Controller upon failure, unless the
 // error code is HRESULT_FROM_WIN32(ERROR_INVALID_STATE)", from a new
@@ -68,11 +56,15 @@ bool same_object(IUnknown* a, IUnknown* b) {
     return identity_a.Get() == identity_b.Get();
 }
 
-// Everything the asynchronous callbacks need. The callbacks hold it weakly:
-// a window closed before the runtime answers simply drops the answer.
-class State : public std::enable_shared_from_this<State> {
+// The host of one window's web view, for as long as the window has it: it
+// makes the environment and the controller (again when the browser process
+// is gone), wires the page to the shell and answers the runtime's events.
+// The runtime's callbacks hold it weakly: a window closed before the runtime
+// answers simply drops the answer.
+class WebViewHost : public std::enable_shared_from_this<WebViewHost> {
   public:
-    State(HWND window, PageSetup page, FailFn fail, RuntimeAccess runtime, std::wstring data_folder)
+    WebViewHost(HWND window, PageSetup page, FailFn fail, RuntimeAccess runtime,
+                std::wstring data_folder)
         : window_(window),
           page_(std::move(page)),
           fail_(std::move(fail)),
@@ -105,12 +97,12 @@ class State : public std::enable_shared_from_this<State> {
     }
 
   private:
-    // Wraps a member as a handler that does nothing once the state is gone.
+    // Wraps a member as a handler that does nothing once the host is gone.
     template <typename Interface, typename... Args>
-    ComPtr<Interface> handler(const IID& iid, HRESULT (State::*member)(Args...)) {
+    ComPtr<Interface> handler(const IID& iid, HRESULT (WebViewHost::*member)(Args...)) {
         return make_callback<Interface>(iid,
                                         [weak = weak_from_this(), member](Args... args) -> HRESULT {
-                                            const std::shared_ptr<State> self = weak.lock();
+                                            const std::shared_ptr<WebViewHost> self = weak.lock();
                                             return self ? (self.get()->*member)(args...) : S_OK;
                                         });
     }
@@ -119,7 +111,7 @@ class State : public std::enable_shared_from_this<State> {
     // run: the dialog (when the runtime is missing) and the failure, which
     // ends the loop, follow from the message loop, in that order.
     void report(HRESULT result, const char* what) {
-        shell::ShellError error{std::string("failed to ") + what + ": " + hresult_text(result)};
+        ShellError error{std::string("failed to ") + what + ": " + hresult_text(result)};
         const bool missing = result == runtime_not_found;
         const bool posted =
             post_to_loop(window_, [weak = weak_from_this(), missing, error]() mutable {
@@ -127,14 +119,14 @@ class State : public std::enable_shared_from_this<State> {
             });
         if (!posted) fail_(std::move(error));
     }
-    void fail_now(bool missing_runtime, shell::ShellError error) {
+    void fail_now(bool missing_runtime, ShellError error) {
         if (missing_runtime) {
             runtime_.show_dialog(window_);
             error.user_told = true;
         }
         fail_(std::move(error));
     }
-    void give_up() { fail_(shell::ShellError{std::string(engine_gave_up_text)}); }
+    void give_up() { fail_(ShellError{std::string(engine_gave_up_text)}); }
     // From the loop: a new environment from the runtime installed now.
     void start_again(const char* what);
     void recreate();
@@ -169,8 +161,8 @@ class State : public std::enable_shared_from_this<State> {
     std::wstring data_folder_;
     RECT bounds_{};
     bool visible_ = true;
-    EngineRestarts engine_restarts_;
-    RendererHang hang_;
+    EngineEnds engine_ends_{runtime_.now_ms};
+    HangWatch hang_watch_;
     int controller_retries_ = 0;
     // The app's page loading now (its navigation's id), and how many loads
     // of it in a row have failed.
@@ -183,9 +175,9 @@ class State : public std::enable_shared_from_this<State> {
     ComPtr<ICoreWebView2> web_view_;
 };
 
-HRESULT State::start() {
+HRESULT WebViewHost::start() {
     auto completed = handler<EnvironmentCompletedHandler>(iid_environment_completed_handler,
-                                                          &State::on_environment);
+                                                          &WebViewHost::on_environment);
     return runtime_.create_environment(data_folder_.empty() ? nullptr : data_folder_.c_str(),
                                        completed.Get());
 }
@@ -193,26 +185,26 @@ HRESULT State::start() {
 // Every new environment comes from discovery made now: after a runtime update
 // the version found before may be gone, and "Creating a new WebView2
 // Environment works since it uses the latest version".
-void State::start_again(const char* what) {
+void WebViewHost::start_again(const char* what) {
     close();
     const HRESULT started = start();
     if (FAILED(started)) report(started, what);
 }
 
-HRESULT State::on_environment(HRESULT result, ICoreWebView2Environment* created) {
+HRESULT WebViewHost::on_environment(HRESULT result, ICoreWebView2Environment* created) {
     if (FAILED(result) || !created) {
         report(FAILED(result) ? result : E_POINTER, "create the WebView2 environment");
         return S_OK;
     }
     environment_ = created;
     auto completed = handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
-        iid_controller_completed_handler, &State::on_controller);
+        iid_controller_completed_handler, &WebViewHost::on_controller);
     const HRESULT started = environment_->CreateCoreWebView2Controller(window_, completed.Get());
     if (FAILED(started)) on_controller(started, nullptr);
     return S_OK;
 }
 
-HRESULT State::on_controller(HRESULT result, ICoreWebView2Controller* created) {
+HRESULT WebViewHost::on_controller(HRESULT result, ICoreWebView2Controller* created) {
     if (FAILED(result) || !created) {
         const HRESULT error = FAILED(result) ? result : E_POINTER;
         const bool retry = error != HRESULT_FROM_WIN32(ERROR_INVALID_STATE) &&
@@ -237,9 +229,9 @@ HRESULT State::on_controller(HRESULT result, ICoreWebView2Controller* created) {
     return S_OK;
 }
 
-HRESULT State::set_up_page() {
+HRESULT WebViewHost::set_up_page() {
     ++generation_;
-    hang_.clear();
+    hang_watch_.restart();
     app_navigation_.reset();
     failed_loads_ = 0;
     HRESULT result = controller_->get_CoreWebView2(web_view_.ReleaseAndGetAddressOf());
@@ -252,7 +244,7 @@ HRESULT State::set_up_page() {
     return add_scripts();
 }
 
-HRESULT State::apply_settings(const WindowConfig& config) {
+HRESULT WebViewHost::apply_settings(const WindowConfig& config) {
     ComPtr<ICoreWebView2Settings> settings;
     HRESULT result = web_view_->get_Settings(settings.ReleaseAndGetAddressOf());
     if (FAILED(result)) return result;
@@ -262,7 +254,7 @@ HRESULT State::apply_settings(const WindowConfig& config) {
     // would work in the shipped program. As in the GTK shell, developer tools
     // (and the browser's own context menu, which offers them) only where a
     // developer builds the program.
-    const BOOL devtools = config.devtools.value_or(debug_build) ? TRUE : FALSE;
+    const BOOL devtools = developer_tools(config) ? TRUE : FALSE;
     settings->put_AreDevToolsEnabled(devtools);
     settings->put_AreDefaultContextMenusEnabled(devtools);
     // The browser around the page is not the panel's either: "The default
@@ -281,11 +273,11 @@ HRESULT State::apply_settings(const WindowConfig& config) {
     return S_OK;
 }
 
-HRESULT State::add_handlers() {
+HRESULT WebViewHost::add_handlers() {
     EventToken token{};
     HRESULT result = S_OK;
     auto requested = handler<ICoreWebView2WebResourceRequestedEventHandler>(
-        iid_web_resource_requested_handler, &State::on_resource_requested);
+        iid_web_resource_requested_handler, &WebViewHost::on_resource_requested);
     if (FAILED(result = web_view_->add_WebResourceRequested(requested.Get(), &token)))
         return result;
     // The deprecated filter fires "only for the main frame and its same-origin
@@ -305,22 +297,22 @@ HRESULT State::add_handlers() {
     }
     if (FAILED(result)) return result;
     auto received = handler<ICoreWebView2WebMessageReceivedEventHandler>(
-        iid_web_message_received_handler, &State::on_message);
+        iid_web_message_received_handler, &WebViewHost::on_message);
     if (FAILED(result = web_view_->add_WebMessageReceived(received.Get(), &token))) return result;
     auto failed = handler<ICoreWebView2ProcessFailedEventHandler>(iid_process_failed_handler,
-                                                                  &State::on_process_failed);
+                                                                  &WebViewHost::on_process_failed);
     if (FAILED(result = web_view_->add_ProcessFailed(failed.Get(), &token))) return result;
     auto starting = handler<ICoreWebView2NavigationStartingEventHandler>(
-        iid_navigation_starting_handler, &State::on_navigation_starting);
+        iid_navigation_starting_handler, &WebViewHost::on_navigation_starting);
     if (FAILED(result = web_view_->add_NavigationStarting(starting.Get(), &token))) return result;
     auto completed = handler<ICoreWebView2NavigationCompletedEventHandler>(
-        iid_navigation_completed_handler, &State::on_navigation_completed);
+        iid_navigation_completed_handler, &WebViewHost::on_navigation_completed);
     if (FAILED(result = web_view_->add_NavigationCompleted(completed.Get(), &token))) return result;
     auto new_window = handler<ICoreWebView2NewWindowRequestedEventHandler>(
-        iid_new_window_requested_handler, &State::on_new_window);
+        iid_new_window_requested_handler, &WebViewHost::on_new_window);
     if (FAILED(result = web_view_->add_NewWindowRequested(new_window.Get(), &token))) return result;
     auto permission = handler<ICoreWebView2PermissionRequestedEventHandler>(
-        iid_permission_requested_handler, &State::on_permission);
+        iid_permission_requested_handler, &WebViewHost::on_permission);
     if (FAILED(result = web_view_->add_PermissionRequested(permission.Get(), &token)))
         return result;
     // Downloads have their event from ICoreWebView2_4 on; an older runtime
@@ -330,7 +322,7 @@ HRESULT State::add_handlers() {
             iid_web_view_4, reinterpret_cast<void**>(with_downloads.ReleaseAndGetAddressOf()))) &&
         with_downloads) {
         auto download = handler<ICoreWebView2DownloadStartingEventHandler>(
-            iid_download_starting_handler, &State::on_download);
+            iid_download_starting_handler, &WebViewHost::on_download);
         if (FAILED(result = with_downloads->add_DownloadStarting(download.Get(), &token)))
             return result;
     }
@@ -341,7 +333,7 @@ HRESULT State::add_handlers() {
 // handler to finish before the injected script is ready to run": the page is
 // loaded only once every addition has completed, so that its own script
 // always finds the bridge. A failed addition is a failed start.
-HRESULT State::add_scripts() {
+HRESULT WebViewHost::add_scripts() {
     scripts_due_ = page_.scripts.size();
     if (scripts_due_ == 0) {
         navigate();
@@ -366,7 +358,7 @@ HRESULT State::add_scripts() {
     return S_OK;
 }
 
-void State::on_script_added(unsigned generation, HRESULT result) {
+void WebViewHost::on_script_added(unsigned generation, HRESULT result) {
     if (generation != generation_ || scripts_due_ == 0) return;
     if (FAILED(result)) {
         scripts_due_ = 0;
@@ -377,7 +369,7 @@ void State::on_script_added(unsigned generation, HRESULT result) {
     if (--scripts_due_ == 0) navigate();
 }
 
-void State::navigate() {
+void WebViewHost::navigate() {
     const WindowConfig& config = *page_.window;
     const std::wstring start_page = to_wide(std::string(app_origin) + "/" + config.url);
     const HRESULT result = web_view_->Navigate(start_page.c_str());
@@ -391,7 +383,7 @@ void State::navigate() {
 // What a failed process needs, by its kind: the browser process takes the
 // whole web view with it, so a new environment and controller are made; a
 // renderer that died only needs the page loaded again; one that hangs is
-// waited for (RendererHang); the helper processes (GPU, utilities, frames'
+// waited for (HangWatch); the helper processes (GPU, utilities, frames'
 // renderers, plug-ins) are restarted by the runtime itself and leave the page
 // running.
 enum class Recovery { none, reload, recreate, wait };
@@ -409,7 +401,8 @@ Recovery recovery_for(ProcessFailedKind kind) {
     }
 }
 
-HRESULT State::on_process_failed(ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args) {
+HRESULT WebViewHost::on_process_failed(ICoreWebView2* sender,
+                                       ICoreWebView2ProcessFailedEventArgs* args) {
     // A late event of a web view already replaced is not about this page. The
     // sender may be any interface pointer of the web view: compared as objects.
     if (!args || !web_view_ || (sender && !same_object(sender, web_view_.Get()))) return S_OK;
@@ -418,12 +411,12 @@ HRESULT State::on_process_failed(ICoreWebView2* sender, ICoreWebView2ProcessFail
     const Recovery recovery = recovery_for(kind);
     if (recovery == Recovery::none) return S_OK;
     if (recovery == Recovery::wait) {
-        if (hang_.report(runtime_.now_ms())) reload();
+        if (hang_watch_.report(runtime_.now_ms())) reload();
         return S_OK;
     }
     // Only processes that really ended count towards giving up.
-    if (!engine_restarts_.allow_restart(runtime_.now_ms())) {
-        give_up();
+    if (auto gave_up = engine_ends_.ended()) {
+        fail_(std::move(*gave_up));
         return S_OK;
     }
     if (recovery == Recovery::reload) {
@@ -443,8 +436,8 @@ HRESULT State::on_process_failed(ICoreWebView2* sender, ICoreWebView2ProcessFail
 // URI. Redirects trigger this operation as well, and the navigation id is the
 // same as the original one." A page of another site (a link followed in
 // place) is that site's matter.
-HRESULT State::on_navigation_starting(ICoreWebView2* sender,
-                                      ICoreWebView2NavigationStartingEventArgs* args) {
+HRESULT WebViewHost::on_navigation_starting(ICoreWebView2* sender,
+                                            ICoreWebView2NavigationStartingEventArgs* args) {
     if (!args || !web_view_ || (sender && !same_object(sender, web_view_.Get()))) return S_OK;
     CoString uri;
     UINT64 id = 0;
@@ -460,8 +453,8 @@ HRESULT State::on_navigation_starting(ICoreWebView2* sender,
 // A load of the app's page that failed (not one that a newer navigation
 // replaced, which ends as OPERATION_CANCELED) is tried once more; the panel
 // cannot work without its page, so a second failure in a row ends the run.
-HRESULT State::on_navigation_completed(ICoreWebView2* sender,
-                                       ICoreWebView2NavigationCompletedEventArgs* args) {
+HRESULT WebViewHost::on_navigation_completed(ICoreWebView2* sender,
+                                             ICoreWebView2NavigationCompletedEventArgs* args) {
     if (!args || !web_view_ || (sender && !same_object(sender, web_view_.Get()))) return S_OK;
     UINT64 id = 0;
     if (FAILED(args->get_NavigationId(&id)) || app_navigation_ != id) return S_OK;
@@ -475,26 +468,26 @@ HRESULT State::on_navigation_completed(ICoreWebView2* sender,
     const bool read = SUCCEEDED(args->get_WebErrorStatus(&status));
     if (read && status == WebErrorStatus::operation_canceled) return S_OK;
     if (++failed_loads_ > 1) {
-        fail_(shell::ShellError{"failed to load the app's page in WebView2: web error status " +
-                                std::to_string(read ? static_cast<int>(status) : -1)});
+        fail_(ShellError{"failed to load the app's page in WebView2: web error status " +
+                         std::to_string(read ? static_cast<int>(status) : -1)});
         return S_OK;
     }
     // Not from inside the runtime's own event: from the loop.
     if (!post_to_loop(window_, [weak = weak_from_this()] {
             if (const auto self = weak.lock(); self && self->web_view_) self->navigate();
         }))
-        fail_(shell::ShellError{"failed to load the app's page in WebView2"});
+        fail_(ShellError{"failed to load the app's page in WebView2"});
     return S_OK;
 }
 
-void State::reload() {
-    hang_.clear();
+void WebViewHost::reload() {
+    hang_watch_.restart();
     if (web_view_) web_view_->Reload();
 }
 
 // The browser process is gone and with it everything made from this
 // environment: closed, and made again as at start, from a new environment.
-void State::recreate() {
+void WebViewHost::recreate() {
     start_again("start WebView2 again");
 }
 
@@ -502,8 +495,8 @@ void State::recreate() {
 // such file and when the request cannot be read: one left unanswered would go
 // to the network, and Chromium sends *.localhost to this machine, where any
 // local server would be taken for the app's own origin.
-HRESULT State::on_resource_requested(ICoreWebView2*,
-                                     ICoreWebView2WebResourceRequestedEventArgs* args) {
+HRESULT WebViewHost::on_resource_requested(ICoreWebView2*,
+                                           ICoreWebView2WebResourceRequestedEventArgs* args) {
     if (!args) return E_INVALIDARG;
     if (!environment_) return E_FAIL;  // nothing left to make an answer with
     std::string url;
@@ -516,7 +509,7 @@ HRESULT State::on_resource_requested(ICoreWebView2*,
     return response ? args->put_Response(response.Get()) : E_FAIL;
 }
 
-ComPtr<ICoreWebView2WebResourceResponse> State::respond(std::string_view url) {
+ComPtr<ICoreWebView2WebResourceResponse> WebViewHost::respond(std::string_view url) {
     ComPtr<ICoreWebView2WebResourceResponse> response;
     const std::optional<AppAsset> asset =
         resolve_app_request(page_.context->assets, app_origin, url);
@@ -535,10 +528,10 @@ ComPtr<ICoreWebView2WebResourceResponse> State::respond(std::string_view url) {
     return response;
 }
 
-HRESULT State::on_message(ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+HRESULT WebViewHost::on_message(ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
     if (!args || !web_view_) return E_INVALIDARG;
     // A page that sends messages runs its scripts: its renderer answers.
-    hang_.clear();
+    hang_watch_.heard();
     // Microsoft's guidance is to act only on messages from the origin we
     // expect: route_bridge_message() refuses every other one from its id
     // alone, as the GTK shell does, so that no page's call is left hanging.
@@ -557,7 +550,7 @@ HRESULT State::on_message(ICoreWebView2*, ICoreWebView2WebMessageReceivedEventAr
     return S_OK;
 }
 
-bool State::shows_app_page() const {
+bool WebViewHost::shows_app_page() const {
     CoString source;
     return web_view_ && SUCCEEDED(web_view_->get_Source(&source.text)) && source.text &&
            url_origin(to_utf8(source.text)) == app_origin;
@@ -570,7 +563,7 @@ bool State::shows_app_page() const {
 // link opener's rule, scope check included, to the system's handler; any
 // other request (a script's window.open, a page of another origin) opens
 // nothing.
-HRESULT State::on_new_window(ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+HRESULT WebViewHost::on_new_window(ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
     if (!args) return E_INVALIDARG;
     const HRESULT handled = args->put_Handled(TRUE);
     BOOL user_initiated = FALSE;
@@ -586,30 +579,33 @@ HRESULT State::on_new_window(ICoreWebView2*, ICoreWebView2NewWindowRequestedEven
 
 // The panel asks for no permission; left at its default, the runtime would
 // ask the user on a page's behalf.
-HRESULT State::on_permission(ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) {
+HRESULT WebViewHost::on_permission(ICoreWebView2*,
+                                   ICoreWebView2PermissionRequestedEventArgs* args) {
     return args ? args->put_State(PermissionState::deny) : E_INVALIDARG;
 }
 
 // The panel offers nothing to download; a download a page starts anyway is
 // cancelled before it saves anything.
-HRESULT State::on_download(ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
+HRESULT WebViewHost::on_download(ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
     return args ? args->put_Cancel(TRUE) : E_INVALIDARG;
 }
 
+// The window's side of its web view: the calls of a WebView, passed to the
+// host, which the window's end closes.
 class WebView2View final : public WebView {
   public:
-    explicit WebView2View(std::shared_ptr<State> state) : state_(std::move(state)) {}
+    explicit WebView2View(std::shared_ptr<WebViewHost> host) : host_(std::move(host)) {}
     WebView2View(const WebView2View&) = delete;
     WebView2View& operator=(const WebView2View&) = delete;
-    ~WebView2View() override { state_->close(); }
+    ~WebView2View() override { host_->close(); }
 
-    void set_bounds(const RECT& client) override { state_->set_bounds(client); }
-    void focus() override { state_->focus(); }
-    void parent_moved() override { state_->parent_moved(); }
-    void set_visible(bool visible) override { state_->set_visible(visible); }
+    void set_bounds(const RECT& client) override { host_->set_bounds(client); }
+    void focus() override { host_->focus(); }
+    void parent_moved() override { host_->parent_moved(); }
+    void set_visible(bool visible) override { host_->set_visible(visible); }
 
   private:
-    std::shared_ptr<State> state_;
+    std::shared_ptr<WebViewHost> host_;
 };
 
 std::wstring profile_folder(const AppContext& context, const WindowConfig& config) {
@@ -619,27 +615,27 @@ std::wstring profile_folder(const AppContext& context, const WindowConfig& confi
 
 }  // namespace
 
-WebViewFactory webview2_factory() {
-    return webview2_factory_with(
-        RuntimeAccess{&create_environment, &show_missing_runtime_dialog, &monotonic_ms});
+WebViewFactory web_view_factory() {
+    return web_view_factory_with(
+        RuntimeAccess{&create_environment, &show_missing_runtime_dialog, &engine_clock_ms});
 }
 
 // The factory runs from the shell's start-up, before the loop and outside
 // any runtime callback, so its own failures show the dialog at once.
-WebViewFactory webview2_factory_with(RuntimeAccess runtime) {
+WebViewFactory web_view_factory_with(RuntimeAccess runtime) {
     return [runtime](HWND window, const PageSetup& page,
-                     FailFn fail) -> std::variant<std::unique_ptr<WebView>, shell::ShellError> {
-        auto state = std::make_shared<State>(window, page, std::move(fail), runtime,
-                                             profile_folder(*page.context, *page.window));
-        const HRESULT started = state->start();
+                     FailFn fail) -> std::variant<std::unique_ptr<WebView>, ShellError> {
+        auto host = std::make_shared<WebViewHost>(window, page, std::move(fail), runtime,
+                                                  profile_folder(*page.context, *page.window));
+        const HRESULT started = host->start();
         if (started == runtime_not_found) {
             runtime.show_dialog(window);
-            return shell::ShellError{"could not find the WebView2 Runtime", true};
+            return ShellError{"could not find the WebView2 Runtime", true};
         }
         if (FAILED(started))
-            return shell::ShellError{"failed to start WebView2: " + hresult_text(started)};
-        return std::make_unique<WebView2View>(std::move(state));
+            return ShellError{"failed to start WebView2: " + hresult_text(started)};
+        return std::make_unique<WebView2View>(std::move(host));
     };
 }
 
-}  // namespace qm::wv2
+}  // namespace qm::shell::webview2

@@ -1,7 +1,7 @@
-// The DPI step: see dpi_awareness.h.
-#include "dpi_awareness.h"
+// The DPI step: see webview2_dpi_awareness.h.
+#include "webview2_dpi_awareness.h"
 
-namespace qm::wv2 {
+namespace qm::shell::webview2 {
 namespace {
 
 using SetContextFn = BOOL(WINAPI*)(DPI_AWARENESS_CONTEXT);
@@ -55,4 +55,4 @@ const char* dpi_step_name(DpiStep step) {
     return "unaware";
 }
 
-}  // namespace qm::wv2
+}  // namespace qm::shell::webview2

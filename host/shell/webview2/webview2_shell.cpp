@@ -1,5 +1,5 @@
-// The Windows window shell: see win32_shell.h.
-#include "win32_shell.h"
+// The Windows window shell: see webview2_shell.h.
+#include "webview2_shell.h"
 
 #include <objbase.h>
 
@@ -7,14 +7,15 @@
 #include <utility>
 #include <vector>
 
-#include "dpi_awareness.h"
 #include "injected_scripts.h"
-#include "main_window.h"
+#include "run_end.h"
 #include "url_scope.h"
-#include "wide_text.h"
+#include "webview2_dpi_awareness.h"
+#include "webview2_main_window.h"
+#include "webview2_wide_text.h"
 #include "window_registry.h"
 
-namespace qm::wv2 {
+namespace qm::shell::webview2 {
 namespace {
 
 constexpr wchar_t default_window_class[] = L"QuiltmarkWindow";
@@ -44,7 +45,7 @@ class ComApartment {
 
 class ShellApp;
 
-class ShellWindow final : public shell::Window {
+class ShellWindow final : public Window {
   public:
     ShellWindow(ShellApp& app, const WindowConfig& config) : app_(app), config_(config) {}
     ShellWindow(const ShellWindow&) = delete;
@@ -55,15 +56,15 @@ class ShellWindow final : public shell::Window {
         if (icon_) DestroyIcon(icon_);
     }
 
-    std::optional<shell::ShellError> create(const wchar_t* window_class, HICON icon);
-    std::optional<shell::ShellError> attach_web_view(const WebViewFactory& factory,
-                                                     const PageSetup& page, FailFn fail);
+    std::optional<ShellError> create(const wchar_t* window_class, HICON icon);
+    std::optional<ShellError> attach_web_view(const WebViewFactory& factory, const PageSetup& page,
+                                              FailFn fail);
 
     std::string_view label() const override { return config_.label; }
     bool has_web_view() const override { return web_view_ != nullptr; }
-    std::optional<shell::ShellError> set_title(std::string_view title) override {
+    std::optional<ShellError> set_title(std::string_view title) override {
         if (!hwnd_ || !SetWindowTextW(hwnd_, to_wide(title).c_str()))
-            return shell::ShellError{"SetWindowTextW failed: " + win32_error_text(GetLastError())};
+            return ShellError{"SetWindowTextW failed: " + win32_error_text(GetLastError())};
         return std::nullopt;
     }
 
@@ -85,7 +86,7 @@ class ShellWindow final : public shell::Window {
     std::unique_ptr<WebView> web_view_;
 };
 
-class ShellApp final : public shell::Application {
+class ShellApp final : public Application {
   public:
     ShellApp() = default;
     ShellApp(const ShellApp&) = delete;
@@ -94,7 +95,7 @@ class ShellApp final : public shell::Application {
     // member is still alive.
     ~ShellApp() override { close_all(); }
 
-    shell::Window* window(std::string_view label) override { return windows_.find(label); }
+    Window* window(std::string_view label) override { return windows_.find(label); }
 
     ShellWindow& add(const WindowConfig& config) {
         return windows_.add(std::make_unique<ShellWindow>(*this, config));
@@ -107,34 +108,25 @@ class ShellApp final : public shell::Application {
     }
 
     // The first failure wins; the loop ends at its next turn.
-    void fail(std::exception_ptr error) {
-        if (!failure_) failure_ = std::move(error);
-        PostQuitMessage(1);
-    }
-    void fail(shell::ShellError error) {
-        if (!shell_error_) shell_error_ = std::move(error);
-        PostQuitMessage(1);
-    }
-    void rethrow_failure() const {
-        if (failure_) std::rethrow_exception(failure_);
-    }
-    const std::optional<shell::ShellError>& shell_error() const { return shell_error_; }
+    void fail(std::exception_ptr error) { run_end_.fail(std::move(error)); }
+    void fail(ShellError error) { run_end_.fail(std::move(error)); }
+    void rethrow_failure() const { run_end_.rethrow_failure(); }
+    const std::optional<ShellError>& failure() const { return run_end_.error(); }
 
     // Windows go before the apartment and the class: the web views release
     // their COM objects while COM is still initialised.
     void close_all() { windows_.clear(); }
 
   private:
-    shell::WindowRegistry<ShellWindow> windows_;
-    std::exception_ptr failure_;
-    std::optional<shell::ShellError> shell_error_;
+    WindowRegistry<ShellWindow> windows_;
+    RunEnd run_end_{[] { PostQuitMessage(1); }};
 };
 
-std::optional<shell::ShellError> ShellWindow::create(const wchar_t* window_class, HICON icon) {
+std::optional<ShellError> ShellWindow::create(const wchar_t* window_class, HICON icon) {
     hwnd_ = create_top_level_window(config_, window_class, GetModuleHandleW(nullptr), this);
     if (!hwnd_) {
-        return shell::ShellError{"failed to create the window \"" + config_.label +
-                                 "\": " + win32_error_text(GetLastError())};
+        return ShellError{"failed to create the window \"" + config_.label +
+                          "\": " + win32_error_text(GetLastError())};
     }
     app_.window_opened();
     icon_ = icon;
@@ -146,10 +138,10 @@ std::optional<shell::ShellError> ShellWindow::create(const wchar_t* window_class
     return std::nullopt;
 }
 
-std::optional<shell::ShellError> ShellWindow::attach_web_view(const WebViewFactory& factory,
-                                                              const PageSetup& page, FailFn fail) {
+std::optional<ShellError> ShellWindow::attach_web_view(const WebViewFactory& factory,
+                                                       const PageSetup& page, FailFn fail) {
     auto made = factory(hwnd_, page, std::move(fail));
-    if (auto* error = std::get_if<shell::ShellError>(&made)) return std::move(*error);
+    if (auto* error = std::get_if<ShellError>(&made)) return std::move(*error);
     web_view_ = std::move(std::get<std::unique_ptr<WebView>>(made));
     fit_web_view();
     return std::nullopt;
@@ -251,10 +243,10 @@ std::function<bool(std::string_view)> launch_from_loop(HWND window,
     };
 }
 
-std::optional<shell::ShellError> open_windows(ShellApp& app, const shell::ShellPlan& plan,
-                                              const AppContext& context,
-                                              const WebViewFactory& make_web_view,
-                                              const wchar_t* window_class) {
+std::optional<ShellError> open_windows(ShellApp& app, const ShellPlan& plan,
+                                       const AppContext& context,
+                                       const WebViewFactory& make_web_view,
+                                       const wchar_t* window_class) {
     for (const WindowConfig& config : context.config.windows) {
         if (!config.create) continue;
         ShellWindow& window = app.add(config);
@@ -264,7 +256,7 @@ std::optional<shell::ShellError> open_windows(ShellApp& app, const shell::ShellP
                        injected_scripts(context, plan.link_opener.has_value())};
         if (page.endpoints.open_url)
             page.endpoints.open_url = launch_from_loop(window.hwnd(), page.endpoints.open_url);
-        FailFn fail = [&app](shell::ShellError error) { app.fail(std::move(error)); };
+        FailFn fail = [&app](ShellError error) { app.fail(std::move(error)); };
         if (auto error = window.attach_web_view(make_web_view, page, std::move(fail))) return error;
     }
     return std::nullopt;
@@ -317,8 +309,8 @@ bool run_if_loop_task(const MSG& message) {
     return true;
 }
 
-BridgeEndpoints page_endpoints(const shell::ShellPlan& plan, const AppContext& context) {
-    return shell::Builder::endpoints_for(plan, std::string(app_origin), context, parse_uri_scheme);
+BridgeEndpoints page_endpoints(const ShellPlan& plan, const AppContext& context) {
+    return Builder::endpoints_for(plan, std::string(app_origin), context, parse_uri_scheme);
 }
 
 std::string win32_error_text(DWORD code) {
@@ -339,11 +331,11 @@ std::string win32_error_text(DWORD code) {
     return message;
 }
 
-std::optional<shell::ShellError> run_win32_shell(shell::ShellPlan plan, AppContext context,
-                                                 const WebViewFactory& make_web_view) {
+std::optional<ShellError> run_shell(ShellPlan plan, AppContext context,
+                                    const WebViewFactory& make_web_view) {
     const ComApartment apartment;
     if (FAILED(apartment.result()))
-        return shell::ShellError{"failed to initialise COM on the event-loop thread"};
+        return ShellError{"failed to initialise COM on the event-loop thread"};
     // The event loop is being created: DPI awareness before any window.
     make_process_dpi_aware();
 
@@ -353,21 +345,21 @@ std::optional<shell::ShellError> run_win32_shell(shell::ShellPlan plan, AppConte
                                         ? to_wide(*first->window_classname)
                                         : std::wstring(default_window_class);
     if (!register_window_class(class_name.c_str()))
-        return shell::ShellError{"failed to register the window class: " +
-                                 win32_error_text(GetLastError())};
+        return ShellError{"failed to register the window class: " +
+                          win32_error_text(GetLastError())};
 
     ShellApp app;
-    std::optional<shell::ShellError> result =
+    std::optional<ShellError> result =
         open_windows(app, plan, context, make_web_view, class_name.c_str());
-    if (!result && !app.shell_error()) {
+    if (!result && !app.failure()) {
         // Throws on a setup failure; `app` then closes its windows on the way out.
         if (plan.setup) plan.setup(app);
         run_message_loop();
         app.rethrow_failure();
     }
-    if (!result) result = app.shell_error();
+    if (!result) result = app.failure();
     app.close_all();
     return result;
 }
 
-}  // namespace qm::wv2
+}  // namespace qm::shell::webview2

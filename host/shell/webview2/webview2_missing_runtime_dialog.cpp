@@ -1,12 +1,12 @@
-// The missing-runtime dialog: see missing_runtime_dialog.h.
-#include "missing_runtime_dialog.h"
+// The missing-runtime dialog: see webview2_missing_runtime_dialog.h.
+#include "webview2_missing_runtime_dialog.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
 
 #include <string>
 
-namespace qm::wv2 {
+namespace qm::shell::webview2 {
 namespace {
 
 using TaskDialogIndirectFn = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
@@ -56,4 +56,4 @@ void show_missing_runtime_dialog(HWND owner) {
     MessageBoxW(owner, text.c_str(), missing_runtime_title, MB_OK | MB_ICONERROR);
 }
 
-}  // namespace qm::wv2
+}  // namespace qm::shell::webview2

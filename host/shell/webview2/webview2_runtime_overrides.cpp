@@ -1,11 +1,11 @@
-// What the machine asks of environment creation: see runtime_overrides.h.
-#include "runtime_overrides.h"
+// What the machine asks of environment creation: see webview2_runtime_overrides.h.
+#include "webview2_runtime_overrides.h"
 
 #include <cwchar>
 #include <initializer_list>
 #include <utility>
 
-namespace qm::wv2 {
+namespace qm::shell::webview2 {
 namespace {
 
 constexpr wchar_t policy_root[] = L"Software\\Policies\\Microsoft\\Edge\\WebView2\\";
@@ -143,4 +143,4 @@ RuntimeOverrides read_runtime_overrides() {
     return overrides;
 }
 
-}  // namespace qm::wv2
+}  // namespace qm::shell::webview2

@@ -11,7 +11,7 @@
 
 #include <functional>
 
-namespace qm::wv2 {
+namespace qm::shell::webview2 {
 
 // Which call took effect.
 enum class DpiStep {
@@ -34,4 +34,4 @@ DpiStep make_process_dpi_aware(const ExportLookup& lookup = system_export);
 
 const char* dpi_step_name(DpiStep step);
 
-}  // namespace qm::wv2
+}  // namespace qm::shell::webview2

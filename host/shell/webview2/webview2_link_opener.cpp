@@ -7,13 +7,13 @@
 #include <shellapi.h>
 
 #include "shell.h"
-#include "wide_text.h"
+#include "webview2_wide_text.h"
 
 namespace qm::shell {
 
 LinkOpener default_link_opener() {
     return LinkOpener{[](std::string_view url) {
-        const std::wstring wide = wv2::to_wide(url);
+        const std::wstring wide = webview2::to_wide(url);
         if (wide.empty()) return false;
         const HINSTANCE result =
             ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL);

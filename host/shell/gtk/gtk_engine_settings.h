@@ -1,5 +1,5 @@
 // The web engine's settings: the one place that says how WebKitGTK runs the
-// panel's page, as a table (engine_settings.cpp) with the reason for each
+// panel's page, as a table (gtk_engine_settings.cpp) with the reason for each
 // entry and what it saves. Quiltmark's shell (gtk_shell.cpp) and the floor
 // program (bench/shell/floor.cpp) both make their web context and their
 // views' settings here, so that the floor pays for the engine exactly what
@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qm::engine {
+namespace qm::shell::gtk {
 
 struct EngineSetting {
     std::string_view name;  // as the floor's --engine option takes it
@@ -46,4 +46,4 @@ WebKitWebContext* new_web_context(WebKitWebsiteDataManager* data,
 void apply_view_settings(WebKitSettings* settings,
                          const EngineSelection& selection = all_engine_settings());
 
-}  // namespace qm::engine
+}  // namespace qm::shell::gtk

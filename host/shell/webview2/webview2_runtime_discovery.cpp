@@ -1,7 +1,7 @@
 // Creating the WebView2 environment as Microsoft's loader does: see
-// runtime_discovery.h. Start at create_environment_builtin(), then
+// webview2_runtime_discovery.h. Start at create_environment_builtin(), then
 // find_runtime() (where) and start_runtime() (the call).
-#include "runtime_discovery.h"
+#include "webview2_runtime_discovery.h"
 
 #include <shlobj.h>
 
@@ -10,10 +10,10 @@
 #include <utility>
 #include <variant>
 
-#include "com_callback.h"
-#include "runtime_overrides.h"
+#include "webview2_com_callback.h"
+#include "webview2_runtime_overrides.h"
 
-namespace qm::wv2 {
+namespace qm::shell::webview2 {
 namespace {
 
 const HRESULT runtime_not_found = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
@@ -285,4 +285,4 @@ std::wstring user_data_folder(const wchar_t* identifier) {
     return folder;
 }
 
-}  // namespace qm::wv2
+}  // namespace qm::shell::webview2

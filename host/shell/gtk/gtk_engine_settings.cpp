@@ -10,11 +10,11 @@
 // databases, smooth scrolling, threaded scrolling and site-specific quirks.
 // Each of them is off or never used until a page asks for it, and this page
 // asks for none. Spell checking is already off by default.
-#include "engine_settings.h"
+#include "gtk_engine_settings.h"
 
 #include <array>
 
-namespace qm::engine {
+namespace qm::shell::gtk {
 namespace {
 
 // How often the web process measures its own memory (WebKit's default is 30 s).
@@ -106,4 +106,4 @@ void apply_view_settings(WebKitSettings* settings, const EngineSelection& select
     }
 }
 
-}  // namespace qm::engine
+}  // namespace qm::shell::gtk

@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-namespace qm::wv2 {
+namespace qm::shell::webview2 {
 
 inline constexpr wchar_t missing_runtime_title[] = L"Error";
 inline constexpr wchar_t missing_runtime_text[] = L"Could not find the WebView2 Runtime.";
@@ -18,4 +18,4 @@ inline constexpr wchar_t runtime_download_url[] =
 // same title, icon, button and text, the address written out.
 void show_missing_runtime_dialog(HWND owner);
 
-}  // namespace qm::wv2
+}  // namespace qm::shell::webview2

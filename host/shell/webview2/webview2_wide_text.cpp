@@ -1,5 +1,5 @@
-// UTF-8 <-> UTF-16: see wide_text.h.
-#include "wide_text.h"
+// UTF-8 <-> UTF-16: see webview2_wide_text.h.
+#include "webview2_wide_text.h"
 
 #include <windows.h>
 
@@ -7,7 +7,7 @@
 
 #include "utf16.h"
 
-namespace qm::wv2 {
+namespace qm::shell::webview2 {
 
 std::wstring to_wide(std::string_view utf8) {
     if (utf8.empty()) return {};
@@ -28,4 +28,4 @@ std::string to_utf8(std::wstring_view utf16) {
         std::u16string_view(reinterpret_cast<const char16_t*>(utf16.data()), utf16.size()));
 }
 
-}  // namespace qm::wv2
+}  // namespace qm::shell::webview2

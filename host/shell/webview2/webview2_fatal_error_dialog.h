@@ -3,15 +3,15 @@
 // fatal error would otherwise close the panel (or never open it) in silence.
 // Titled "Quiltmark", the error icon, an OK button, the fatal error's message
 // (its source location stays on standard error). It blocks until the user
-// closes it.
+// closes it. The Windows shell's default_fatal_notice() (shell.h).
 #pragma once
 
 #include <string>
 
-namespace qm::wv2 {
+namespace qm::shell::webview2 {
 
 inline constexpr wchar_t fatal_error_title[] = L"Quiltmark";
 
 void show_fatal_error_dialog(const std::string& message);
 
-}  // namespace qm::wv2
+}  // namespace qm::shell::webview2

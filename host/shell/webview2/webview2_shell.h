@@ -3,7 +3,7 @@
 // passes the WebView2 factory (webview2_view.h); the seam test build passes
 // one without a web engine, so that everything else here runs under Wine.
 //
-// Start at run_win32_shell(): DPI step, windows, setup hook, message loop.
+// Start at run_shell(): DPI step, windows, setup hook, message loop.
 #pragma once
 
 #include <windows.h>
@@ -19,7 +19,7 @@
 #include "bridge.h"
 #include "shell.h"
 
-namespace qm::wv2 {
+namespace qm::shell::webview2 {
 
 // The app's own origin: an http origin (the definition sets useHttpsScheme
 // false) on a name under .localhost, which never leaves the machine.
@@ -71,22 +71,22 @@ bool run_if_loop_task(const MSG& message);
 
 // Reports a failure that happens after the web view has started (its
 // creation is asynchronous); the shell then ends its loop with that error.
-using FailFn = std::function<void(shell::ShellError)>;
+using FailFn = std::function<void(ShellError)>;
 
 // Creates the web view of one window, or says why it cannot.
-using WebViewFactory = std::function<std::variant<std::unique_ptr<WebView>, shell::ShellError>(
+using WebViewFactory = std::function<std::variant<std::unique_ptr<WebView>, ShellError>(
     HWND window, const PageSetup& page, FailFn fail)>;
 
 // Where a page's calls go: the plan's handler and link opener, the app's
 // origin, and the capability's link-opener scope, checked natively before a
 // URL is handed to the system.
-BridgeEndpoints page_endpoints(const shell::ShellPlan& plan, const AppContext& context);
+BridgeEndpoints page_endpoints(const ShellPlan& plan, const AppContext& context);
 
-std::optional<shell::ShellError> run_win32_shell(shell::ShellPlan plan, AppContext context,
-                                                 const WebViewFactory& make_web_view);
+std::optional<ShellError> run_shell(ShellPlan plan, AppContext context,
+                                    const WebViewFactory& make_web_view);
 
 // The system's message for a Win32 error code, without trailing line breaks;
 // for 0 (a call that failed without saying why), a text that says so.
 std::string win32_error_text(DWORD code);
 
-}  // namespace qm::wv2
+}  // namespace qm::shell::webview2

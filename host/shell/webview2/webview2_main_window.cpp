@@ -1,14 +1,14 @@
-// The top-level window of one window definition: see main_window.h.
-#include "main_window.h"
+// The top-level window of one window definition: see webview2_main_window.h.
+#include "webview2_main_window.h"
 
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
-#include "dpi_awareness.h"
-#include "wide_text.h"
+#include "webview2_dpi_awareness.h"
+#include "webview2_wide_text.h"
 
-namespace qm::wv2 {
+namespace qm::shell::webview2 {
 namespace {
 
 constexpr UINT default_dpi = 96;
@@ -187,4 +187,4 @@ void apply_size_limits(HWND window, const WindowConfig& config, MINMAXINFO& info
     limit(config.max_width, config.max_height, info.ptMaxTrackSize);
 }
 
-}  // namespace qm::wv2
+}  // namespace qm::shell::webview2

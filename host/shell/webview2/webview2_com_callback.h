@@ -15,7 +15,7 @@
 #include <atomic>
 #include <utility>
 
-namespace qm::wv2 {
+namespace qm::shell::webview2 {
 
 // Owns one reference to a COM object. Assigning a raw pointer takes a new
 // reference (for pointers borrowed from a callback); an out-parameter written
@@ -112,4 +112,4 @@ ComPtr<Interface> make_callback(const IID& iid, Fn fn) {
     return make_callback_for<Interface>(&Interface::Invoke, iid, std::move(fn));
 }
 
-}  // namespace qm::wv2
+}  // namespace qm::shell::webview2

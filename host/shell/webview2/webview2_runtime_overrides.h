@@ -28,7 +28,7 @@
 #include <optional>
 #include <string>
 
-namespace qm::wv2 {
+namespace qm::shell::webview2 {
 
 // The release channels as the loader numbers them in ReleaseChannels, most
 // stable first: the WebView2 Runtime, Edge Beta, Dev, Canary and Microsoft's
@@ -58,4 +58,4 @@ RuntimeOverrides read_runtime_overrides();
 // count as nothing. The empty text means every channel.
 std::array<bool, channel_count> parse_release_channels(const std::wstring& text);
 
-}  // namespace qm::wv2
+}  // namespace qm::shell::webview2

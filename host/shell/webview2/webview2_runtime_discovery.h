@@ -10,7 +10,7 @@
 //  1. WebView2Loader.dll beside quiltmark.exe: Microsoft's loader, which
 //     does all of what follows itself.
 //  2. Otherwise create_environment_builtin(), which reads the overrides
-//     (runtime_overrides.h) once and then tries to start the runtime, and
+//     (webview2_runtime_overrides.h) once and then tries to start the runtime, and
 //     once more when that fails:
 //     - a fixed-version folder, when one is named: its
 //       EBWebView\x64\EmbeddedBrowserWebView.dll, a relative folder taken
@@ -39,7 +39,7 @@
 
 #include "webview2_abi.h"
 
-namespace qm::wv2 {
+namespace qm::shell::webview2 {
 
 using EnvironmentCompletedHandler = ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
 
@@ -70,4 +70,4 @@ std::wstring path_beside_executable(const wchar_t* file_name);
 // identifier.
 std::wstring user_data_folder(const wchar_t* identifier);
 
-}  // namespace qm::wv2
+}  // namespace qm::shell::webview2

@@ -13,7 +13,7 @@
 
 #include "app_config.h"
 
-namespace qm::wv2 {
+namespace qm::shell::webview2 {
 
 struct WindowStyles {
     DWORD style = 0;
@@ -48,4 +48,4 @@ void show_top_level_window(HWND window, const WindowConfig& config);
 // WM_GETMINMAXINFO.
 void apply_size_limits(HWND window, const WindowConfig& config, MINMAXINFO& info);
 
-}  // namespace qm::wv2
+}  // namespace qm::shell::webview2

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-namespace qm::shell {
+namespace qm::shell::gtk {
 
 template <typename To, typename From>
 To* as(From* object) {
@@ -25,4 +25,4 @@ struct GObjectUnref {
 template <typename T>
 using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 
-}  // namespace qm::shell
+}  // namespace qm::shell::gtk

@@ -1,11 +1,12 @@
-// The fatal-error dialog: see fatal_error_dialog.h.
-#include "fatal_error_dialog.h"
+// The fatal-error dialog: see webview2_fatal_error_dialog.h.
+#include "webview2_fatal_error_dialog.h"
 
 #include <windows.h>
 
-#include "wide_text.h"
+#include "shell.h"
+#include "webview2_wide_text.h"
 
-namespace qm::wv2 {
+namespace qm::shell::webview2 {
 
 void show_fatal_error_dialog(const std::string& message) {
     // A quit request left over from the loop that ended (a failure reported
@@ -17,4 +18,12 @@ void show_fatal_error_dialog(const std::string& message) {
                 MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 
-}  // namespace qm::wv2
+}  // namespace qm::shell::webview2
+
+namespace qm::shell {
+
+FatalNotice default_fatal_notice() {
+    return webview2::show_fatal_error_dialog;
+}
+
+}  // namespace qm::shell

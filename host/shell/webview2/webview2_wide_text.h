@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace qm::wv2 {
+namespace qm::shell::webview2 {
 
 std::wstring to_wide(std::string_view utf8);
 std::string to_utf8(std::wstring_view utf16);
 
-}  // namespace qm::wv2
+}  // namespace qm::shell::webview2
