@@ -22,7 +22,7 @@ std::wstring to_wide(std::string_view utf8) {
 }
 
 std::string to_utf8(std::wstring_view utf16) {
-    // wchar_t is 16 bits on Windows; the core's lossy converter does the rest.
+    // wchar_t is 16 bits on Windows; the engine's lossy converter does the rest.
     static_assert(sizeof(wchar_t) == sizeof(char16_t));
     return utf16_to_utf8_lossy(
         std::u16string_view(reinterpret_cast<const char16_t*>(utf16.data()), utf16.size()));
