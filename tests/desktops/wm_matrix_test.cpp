@@ -162,8 +162,8 @@ const std::vector<Client> clients = {
      true,
      libreoffice_profile},
     // Without its tool bar and menu bar, which keep the window wider than
-    // its size hints say (a window kept larger than asked is
-    // x11_window_control's InsistingOnItsOwnMinimum).
+    // its size hints say: a program that makes itself larger than it asks
+    // to be allowed is larger than a region that small.
     {"emacs",
      {"emacs", "-Q", "--eval", "(progn (tool-bar-mode -1) (menu-bar-mode -1))"},
      Fit::increments,
@@ -204,6 +204,9 @@ const std::vector<KnownDifference> known_differences = {
     {"metacity", "fullscreen", "", Decision::own_way,
      "on two monitors, a window made fullscreen on the second monitor is maximized on the first "
      "(where it first appeared) when it leaves fullscreen for a Maximize"},
+    {"enlightenment", "fullscreen", "", Decision::own_way,
+     "now and then it keeps _NET_WM_STATE_FULLSCREEN on a window it has taken out of "
+     "fullscreen and placed or maximized as asked"},
     {"wmaker", "libreoffice", "maximize", Decision::own_way,
      "LibreOffice asks to be put back where it was as soon as it is maximized, and wmaker moves "
      "the maximized window there"},
@@ -216,6 +219,8 @@ const std::vector<KnownDifference> known_differences = {
     {"awesome", "", "maximize", Decision::own_way,
      "on the second monitor its Maximize keeps clear of its own bar only, not of a dock's strut "
      "there"},
+    {"fvwm3", "", "maximize", Decision::own_way,
+     "on the second monitor its Maximize now and then keeps the width a snap gave the window"},
     {"icewm", "", "", Decision::own_maximize,
      "a maximized window's borders go past the work area's edges, and on the second monitor it "
      "covers a dock's strut"},
@@ -326,12 +331,13 @@ SnapRect within_limits(const SnapRect& region, const XDesktop::SizeLimits& limit
     return r;
 }
 
-// A program started for the run, ended with it.
+// A program started for the run, in a process group of its own (libreoffice
+// runs its office in a child process), ended with it.
 struct Program {
     pid_t pid = 0;
     ~Program() {
         if (pid > 0) {
-            kill(pid, SIGTERM);
+            kill(-pid, SIGTERM);
             waitpid(pid, nullptr, 0);
         }
     }
@@ -449,10 +455,15 @@ void spawn_client(const Client& c) {
     const std::string log = dir + "/output.log";
     posix_spawn_file_actions_addopen(&output, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&output, 1, 2);
+    posix_spawnattr_t group;
+    posix_spawnattr_init(&group);
+    posix_spawnattr_setflags(&group, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&group, 0);
     auto program = std::make_unique<Program>();
-    if (posix_spawnp(&program->pid, argv[0], &output, nullptr, argv.data(), environ) == 0) {
+    if (posix_spawnp(&program->pid, argv[0], &output, &group, argv.data(), environ) == 0) {
         run->programs.push_back(std::move(program));
     }
+    posix_spawnattr_destroy(&group);
     posix_spawn_file_actions_destroy(&output);
 }
 
@@ -472,9 +483,11 @@ std::optional<Window> find_window(const Client& c) {
     return desktop.find_client_of_class(c.window_class);
 }
 
-class WindowManagerMatrix : public ::testing::TestWithParam<Client> {
-  protected:
-    static void SetUpTestSuite() {
+// The desktop and the programs, set up once for the whole run (the Maximize
+// check and the cells share them; programs are slow to start).
+class MatrixEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
         // The programs draw with software only, quietly.
         setenv("GDK_BACKEND", "x11", 1);
         setenv("GSK_RENDERER", "cairo", 1);
@@ -493,11 +506,6 @@ class WindowManagerMatrix : public ::testing::TestWithParam<Client> {
         for (const WorkArea& m : desktop.monitors()) {
             run->own_windows.push_back(desktop.create_monitor_dock(m, dock_height));
         }
-        // The pointer rests on a dock, where no snap puts a window: window
-        // managers whose focus follows the pointer (cwm, pekwm) would
-        // otherwise give the focus to whatever window a snap moves under it.
-        XWarpPointer(desktop.display(), 0, DefaultRootWindow(desktop.display()), 0, 0, 0, 0, 5, 5);
-        XSync(desktop.display(), False);
         const std::string wm = wm_name();
         OwnPanel panel{"", 0, 0};
         for (const auto& p : own_panels) {
@@ -537,12 +545,16 @@ class WindowManagerMatrix : public ::testing::TestWithParam<Client> {
         }
     }
 
-    static void TearDownTestSuite() {
+    void TearDown() override {
+        if (run == nullptr) return;
         for (Window w : run->own_windows) run->desktop->destroy_window(w);
         delete run;
         run = nullptr;
     }
 };
+const auto* const matrix_environment = ::testing::AddGlobalTestEnvironment(new MatrixEnvironment);
+
+class WindowManagerMatrix : public ::testing::TestWithParam<Client> {};
 
 // The window manager's own Maximize fills each monitor's work area: the
 // snaps below are measured against the same area.
@@ -553,7 +565,10 @@ TEST_F(WindowManagerMatrix, MaximizeFillsEachMonitorsWorkArea) {
         SCOPED_TRACE("monitor " + std::to_string(i));
         const auto& got = run->maximized[i];
         ASSERT_TRUE(got) << "the window manager did not maximize a window";
-        const bool known = decision_for("") == Decision::own_maximize;
+        // Any client's known difference in Maximize counts for the probe.
+        const KnownDifference* d = difference("", "maximize");
+        const bool known = d != nullptr && (d->decision == Decision::own_maximize ||
+                                            d->decision == Decision::own_way);
         std::printf("MAXIMIZE %s monitor %zu: %s, work area %s%s\n", wm.c_str(), i,
                     text(rect_of(*got)).c_str(), text(rect_of(run->work_areas[i])).c_str(),
                     known ? " (known to differ)" : "");
@@ -669,32 +684,24 @@ class Cell {
     }
 
   private:
-    // Answers whether the window manager made the window active.
+    // Answers whether the window manager made the window active. The
+    // pointer goes over the window too, as a user's would: where the focus
+    // follows the pointer (cwm, pekwm, enlightenment's default) a window
+    // active with the pointer elsewhere loses the focus to the window under
+    // the pointer, and dwm takes no request to activate a window at all.
     bool activate() {
         if (!run->names_active) return true;
+        if (const auto r = desktop_.visible_rect(window_)) {
+            park_pointer(r->x + r->width / 2, r->y + r->height / 2);
+        }
         // Asked again now and then: metacity lets the first request for a
         // window just moved to another monitor pass, fvwm3 now and then a
         // request for a Qt window.
         int asked = 0;
-        const auto active = [&] {
+        return settle_until([&] {
             if (asked++ % 100 == 0) desktop_.request_activation(window_);
             return desktop_.active_window() == window_;
-        };
-        if (!tiling()) {
-            const bool done = settle_until(active);
-            // enlightenment slides the pointer into the window it activates,
-            // and gives the focus to whatever window the pointer is over
-            // once a snap has moved this one away: back onto the dock.
-            park_pointer(5, 5);
-            return done;
-        }
-        if (settle_until(active, 500)) return true;
-        // dwm takes no request to activate a window, only the pointer over
-        // it; where windows are tiled, nothing moves from under it.
-        if (const auto r = desktop_.visible_rect(window_)) {
-            park_pointer(r->x + r->width / 2, r->y + r->height / 2);
-        }
-        return settle_until(active, 4500);
+        });
     }
 
     void follow_to_its_monitor() {

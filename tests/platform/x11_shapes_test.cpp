@@ -168,6 +168,13 @@ TEST(MonitorWorkArea, PublishedPerMonitorAreasComeFirstThenStrutsThenTheScreensA
     EXPECT_EQ(monitor_work_area(primary, sources), (WorkArea{0, 30, 1280, 1024}));
     EXPECT_EQ(monitor_work_area(second, sources), (WorkArea{1280, 0, 2304, 738}));
 
+    // Published for the primary monitor alone (fvwm3, its button bar on the
+    // right of the primary): the primary's, and nothing of the second's.
+    sources.struts = {top_of_primary, top_of_second};
+    sources.net_workarea = Rect{0, 0, 1160, 1024};
+    EXPECT_EQ(monitor_work_area(primary, sources), (WorkArea{0, 30, 1160, 1024}));
+    EXPECT_EQ(monitor_work_area(second, sources), (WorkArea{1280, 30, 2304, 768}));
+
     // No per-monitor areas, and no client list to find docks in: the
     // screen's work area, cut to the monitor.
     sources.docks_known = false;

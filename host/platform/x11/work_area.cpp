@@ -112,13 +112,21 @@ Edges strut_insets(const std::vector<Strut>& struts) {
 }
 
 // Some window managers draw a panel of their own (fluxbox's toolbar,
-// icewm's taskbar) and reserve its space without a strut anyone can read:
-// their _NET_WORKAREA reaches further in from an edge than the docks' struts
-// do. That space is taken from the monitors on that edge of the screen.
+// icewm's taskbar, fvwm3's button bar) and reserve its space without a strut
+// anyone can read: their _NET_WORKAREA reaches further in from an edge than
+// the docks' struts do. That space is taken from the monitors on that edge of
+// the screen, or from the one monitor the published area lies on.
 void remove_window_manager_panels(Edges& area, const Edges& monitor, const Rect& published,
                                   const std::vector<Strut>& struts, std::int64_t width,
                                   std::int64_t height) {
     const Edges net = edges_of(published);
+    // Published for one monitor only (fvwm3 publishes its primary's): that
+    // monitor's own, panels on any side.
+    if (!is_empty(net) && net.left >= monitor.left && net.top >= monitor.top &&
+        net.right <= monitor.right && net.bottom <= monitor.bottom) {
+        area = intersection(area, net);
+        return;
+    }
     const Edges docks = strut_insets(struts);
     if (monitor.left == 0 && net.left > docks.left) area.left = std::max(area.left, net.left);
     if (monitor.top == 0 && net.top > docks.top) area.top = std::max(area.top, net.top);

@@ -14,28 +14,39 @@
 //  - The title is the window's own name property (_NET_WM_NAME or WM_NAME),
 //    not a name the window manager shows for it ("Unnamed Window").
 //  - The region is filled by the window's visible frame: the window
-//    manager's decorations included, a client's invisible shadow
-//    (_GTK_FRAME_EXTENTS) left out, so that two windows side by side show
-//    the gap as visible pixels, as on the Wayland desktops. (Windows keeps
-//    the outer rectangle.)
+//    manager's decorations included (published, else its frame window's
+//    edges), a client's see-through shadow (_GTK_FRAME_EXTENTS under a
+//    compositor) left out, so that two windows side by side show the gap as
+//    visible pixels, as on the Wayland desktops. (Windows keeps the outer
+//    rectangle.) Without a compositor those pixels are painted, and count.
 //  - The work area is the monitor's own, computed as the window manager
 //    computes it for its Maximize (work_area.h), in device pixels from
 //    RandR; GDK's answers apply the whole screen's work area to the primary
 //    monitor only and are rounded by GDK_SCALE.
+//  - What other clients publish (frame extents, size hints, work areas) is
+//    judged before it is used (placement.h, work_area.h): what no real
+//    window could have is passed over for the plain rule.
 //  - Window managers ignore move/resize requests for maximized and
-//    fullscreen windows, so such a window leaves those states first: the
-//    placement goes right behind that request (a window manager takes them
-//    in order) and is then checked, event-driven and bounded (WindowWatch),
-//    until the window has been quiet. A maximize waits until the window
-//    manager has applied it, so that a snap right after it finds the window
-//    maximized and takes it out again.
-//  - Every request goes to the window manager, which may place the window
-//    its own way: some apply the client's static gravity to the frame, some
-//    put the decorations back only after unmaximizing. The placement is read
-//    back once the window manager has moved the window, and corrected once
-//    when it landed elsewhere. Sizes the client's hints forbid (a fixed or
-//    maximum size, size increments) are the window manager's to round; the
-//    window keeps its allowed size at the region's top-left.
+//    fullscreen windows, so such a window leaves those states first, one at
+//    a time: the placement goes right behind that request (a window manager
+//    takes them in order) and is then checked, event-driven and bounded
+//    (WindowWatch), until the window has been quiet. A maximize waits until
+//    the window manager has applied it, so that a snap right after it finds
+//    the window maximized and takes it out again.
+//  - Window managers take a placement in different ways (placement_ways, a
+//    table): _NET_MOVERESIZE_WINDOW where advertised, a plain
+//    ConfigureRequest where not, or where the first did not move the window
+//    (fvwm3, for a window of fixed size). Some read the request's corner
+//    their own way (the client's corner, whatever its gravity): a window
+//    that landed the right size elsewhere is asked again, shifted by as
+//    much. One that moves under no request at all (a tiling window manager)
+//    keeps it where it is, in the state it had.
+//  - Sizes the client's hints forbid are rounded here (whole size
+//    increments: never larger than the region, whether or not the window
+//    manager rounds) or kept (a fixed or minimum size larger than the
+//    region: at its top-left, moved back into the work area).
+//  - marco learns GTK 4's shadow only when told it again; a window with a
+//    shadow is, before each placement (x_window.h's announce_shadow_again).
 //  - The window can disappear between any two requests. Xlib's default error
 //    handler would end the process on the BadWindow that follows; every call
 //    runs under GDK's error trap instead, and the error is dropped like a
@@ -120,10 +131,6 @@ std::optional<WindowReading> read_window(GdkDisplay* display, XWindowId window,
                               wrapping_add(c.height, wrapping_add(e.top, e.bottom))}};
 }
 
-bool larger(const Rect& a, const Rect& b) {
-    return a.width > b.width || a.height > b.height;
-}
-
 // The placement requests this window manager advertises, in the order of
 // placement_ways; the last one is there on every window manager.
 std::vector<PlacementRequest> advertised_ways(GdkDisplay* display) {
@@ -168,14 +175,17 @@ class X11Desktop final : public Desktop {
 
     void place(const SnapRect& target) override {
         WindowWatch watch(display_, window_);
+        // Asked before the window leaves its state, while the server has
+        // nothing else to do: a client redrawing itself at its new size
+        // keeps it busy for milliseconds (GTK 4).
+        const SizeHints raw_hints = size_hints(display_, window_);
+        const std::vector<PlacementRequest> ways = advertised_ways(display_);
         const WmState left = leave_maximized_and_fullscreen(watch);
         const bool left_state = left.maximized || left.fullscreen;
         auto reading = read_window(display_, window_, monitor_.monitor);
         if (!reading) return;
         if (reading->frames.shadow != FrameExtents{}) announce_shadow_again(display_, window_);
-        SizeHints hints =
-            judge_hints(size_hints(display_, window_), reading->frames.visible(), monitor_.monitor);
-        const std::vector<PlacementRequest> ways = advertised_ways(display_);
+        const SizeHints hints = judge_hints(raw_hints, reading->frames.visible(), monitor_.monitor);
         std::size_t way = 0;
         Frames asked_with = reading->frames;
         WindowReading published = *reading;
@@ -223,22 +233,6 @@ class X11Desktop final : public Desktop {
                 published = *reading;
                 plan = plan_placement(target, asked_with, hints, reading->geometry.border,
                                       monitor_.area);
-            } else if (!(again.maximized || again.fullscreen) && reading->visible != before &&
-                       larger(reading->visible, plan.expected) &&
-                       !larger(reading->visible, monitor_.monitor)) {
-                // Kept larger than asked: its program's own minimum, which
-                // its hints do not tell. That size then, at the region's
-                // corner, moved back into the work area where it would
-                // reach past it.
-                const Rect& client = reading->geometry.client;
-                if (reading->visible.width > plan.expected.width) {
-                    hints.min_width = std::max(hints.min_width, client.width);
-                }
-                if (reading->visible.height > plan.expected.height) {
-                    hints.min_height = std::max(hints.min_height, client.height);
-                }
-                plan = plan_placement(target, asked_with, hints, reading->geometry.border,
-                                      monitor_.area);
             } else if (sized_elsewhere) {
                 plan = shifted(plan, plan.expected.x - reading->visible.x,
                                plan.expected.y - reading->visible.y);
@@ -259,7 +253,8 @@ class X11Desktop final : public Desktop {
         };
         for (int asked = 1;; ++asked) {
             if (watch.wait(answered, wm_limit) && sized_elsewhere) {
-                watch.wait_settled([&] { return answered() || true; }, settle_quiet, wm_limit);
+                watch.wait_unless_quiet([&] { return answered() && landed; }, settle_quiet,
+                                        wm_limit);
             }
             if (landed) break;
             if (asked == max_requests || !ask_again()) return;
