@@ -14,9 +14,14 @@ endif()
 
 if(QM_SANITIZE)
     # -fno-sanitize-recover: the first report ends the test, so nothing slips by.
-    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
-                        -fno-omit-frame-pointer)
-    add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+    # No vptr check: WebKitGTK's JavaScriptCore releases its own shared_ptrs
+    # through the instrumented copy of libstdc++'s out-of-line release in our
+    # program, whose check cannot read their type (it reports an invalid vptr
+    # when the engine tears its JavaScript machine down in our process), and
+    # the report cannot be suppressed. The rest of UBSan's checks stay on.
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr
+                        -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=all)
 endif()
 
 if(CMAKE_CROSSCOMPILING AND WIN32)

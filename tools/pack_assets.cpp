@@ -2,7 +2,7 @@
 // under a root folder, compresses each whole file with Brotli (window 22),
 // computes the script hash of the named scripts, finds a perfect hash over the
 // keys and writes it all as one C++ source of constant data for the asset
-// store (host/core/asset_table.h has the layout).
+// store (host/webhost/asset_table.h has the layout).
 //
 // Usage: pack_assets --root DIR --out FILE.cpp --function NAME
 //                    [--script KEY]... FILE...

@@ -1,7 +1,7 @@
 # The build-time generators and what they generate: the packed page files
 # (qm_pack_assets(), also used by the tests for their own pages) and the
 # default window icon, both under ${CMAKE_BINARY_DIR}/generated. Included from
-# host/core/CMakeLists.txt, which builds the libraries over them.
+# host/webhost/CMakeLists.txt, which builds the libraries over them.
 #
 # The generators (tools/) must run on the build machine. Natively they are
 # plain targets of this build; the MinGW build compiles them as a separate

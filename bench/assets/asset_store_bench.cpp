@@ -28,8 +28,7 @@ void bare_brotli_decode(benchmark::State& state) {
     std::vector<std::uint8_t> out(store.get(key).value().size());
     for (auto _ : state) {
         std::size_t size = out.size();
-        const auto result =
-            BrotliDecoderDecompress(stream.size(), stream.data(), &size, out.data());
+        auto result = BrotliDecoderDecompress(stream.size(), stream.data(), &size, out.data());
         benchmark::DoNotOptimize(result);
         benchmark::DoNotOptimize(out.data());
     }

@@ -23,6 +23,7 @@
 //   floor [--roundtrip] [--engine all|defaults|NAME] | --list-engine-settings
 #include <brotli/decode.h>
 #include <gtk/gtk.h>
+#include <valgrind/callgrind.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
@@ -145,6 +146,9 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
                     gpointer window) {
     if (roundtrip) {
         ++messages;
+        // Under callgrind, the timed calls' instructions alone (no-ops natively).
+        if (messages == first_timed - 1) CALLGRIND_ZERO_STATS;
+        if (messages == last_message) CALLGRIND_DUMP_STATS_AT("1000 calls");
         if (messages >= first_timed && messages < last_message) {
             arrivals.push_back(std::chrono::steady_clock::now());
         }

@@ -16,8 +16,15 @@
 // tests/wayland/with-kwin or with-gnome-shell measures the compositor
 // backends the same way (scripts/bench runs it there too).
 //
+// Under valgrind (scripts/bench counts the message handler's instructions
+// with callgrind) nothing is timed, so that the handler runs only what the
+// product runs; the counts start at the first timed call and are dumped at
+// the report ("1000 calls"), and the program prints that it counted.
+//
 // Needs a display: scripts/bench runs it under scripts/with-desktop.
 #include <gtk/gtk.h>
+#include <valgrind/callgrind.h>
+#include <valgrind/valgrind.h>
 
 #include <algorithm>
 #include <chrono>
@@ -53,10 +60,26 @@ std::unique_ptr<qm::WindowControl> windows;
 bool fixed_title = false;
 bool reported = false;
 bool timing = false;
+bool counting = false;  // set in main()
 std::vector<std::chrono::steady_clock::time_point> arrivals;
 std::vector<double> poll_ms;  // each timed title read's time on the main loop
 
+void close_windows() {
+    GList* list = gtk_window_list_toplevels();
+    for (GList* item = list; item != nullptr; item = item->next) {
+        gtk_window_close(reinterpret_cast<GtkWindow*>(item->data));
+    }
+    g_list_free(list);
+}
+
 void report(const qm::Json& args) {
+    if (counting) {
+        std::printf("%sinvoke round trip counted under valgrind\n",
+                    fixed_title ? "fixed title: " : "");
+        reported = true;
+        close_windows();
+        return;
+    }
     const auto t = roundtrip_times(arrivals);
     if (!t) return;
     std::printf(
@@ -71,21 +94,38 @@ void report(const qm::Json& args) {
                     poll_ms.back());
     }
     reported = true;
-    GList* list = gtk_window_list_toplevels();
-    for (GList* item = list; item != nullptr; item = item->next) {
-        gtk_window_close(reinterpret_cast<GtkWindow*>(item->data));
-    }
-    g_list_free(list);
+    close_windows();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     fixed_title = argc > 1 && std::string_view(argv[1]) == "--fixed-title";
+    counting = RUNNING_ON_VALGRIND != 0;
     const int status = qm::run_quiltmark({
         .link_opener = {},
         .command_handler =
             [](qm::CommandCall& call) {
+                if (counting) {
+                    // The title poll first: the harness adds one comparison.
+                    if (windows && call.name == "get_active_window")
+                        return qm::handle_command(*windows, call);
+                    // What the 1000 timed calls cost, and nothing before them.
+                    if (call.name == "bench_start") {
+                        CALLGRIND_ZERO_STATS;
+                        call.responder.resolve(nullptr);
+                        return true;
+                    }
+                    if (call.name == "bench_report") {
+                        CALLGRIND_DUMP_STATS_AT("1000 calls");
+                        call.responder.resolve(nullptr);
+                        report(std::get<qm::Json>(call.args));
+                        return true;
+                    }
+                    if (!windows)
+                        windows = fixed_title ? fixed_title_control() : qm::make_window_control();
+                    return qm::handle_command(*windows, call);
+                }
                 if (call.name == "get_active_window" && timing) {
                     arrivals.push_back(std::chrono::steady_clock::now());
                 }

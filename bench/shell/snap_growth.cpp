@@ -5,7 +5,8 @@
 // buttons itself, as a user's click does from the page's handler on (the
 // snap, its reply, the toast and its timers). Input through the X server is
 // WebKit's own path and is left out, so that the figure is the code of
-// Quiltmark and its page.
+// Quiltmark and its page; --how x clicks the same buttons through the X
+// server instead (xdotool, as a mouse does), to measure that path too.
 //
 // After WARMUP snaps, and again after SNAPS more, with the window at the same
 // place, the toast gone and the page idle for 2.5 s, it reads:
@@ -14,7 +15,7 @@
 //   - the web process: resident memory, the page's elements and text nodes;
 // and prints each difference per snap.
 //
-//   snap_growth [--snaps N] [--warmup N] [--actions a,b,...] [--how click|invoke|title|raw]
+//   snap_growth [--snaps N] [--warmup N] [--actions a,b,...] [--how click|x|invoke|title|raw]
 //               [--every N]     (also prints the figures every N snaps)
 // Needs a display: scripts/bench runs it under scripts/with-desktop.
 #include <dirent.h>
@@ -82,7 +83,12 @@ constexpr std::string_view probe_template = R"JS(
         next();
       });
       observer.observe(toast, { childList: true, characterData: true, subtree: true });
-      buttons[i % buttons.length].click();
+      const button = buttons[i % buttons.length];
+      if (HOW !== 'x') return button.click();
+      // The native side clicks there through the X server.
+      const r = button.getBoundingClientRect();
+      report({ event: 'press', scale: window.devicePixelRatio,
+               at: { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) } });
     };
     next();
   });
@@ -191,7 +197,11 @@ void print_interval_medians() {
 
 void on_report(const Json& report) {
     const std::string event = report.value("event", "");
-    if (event == "warm") {
+    if (event == "press") {
+        const Json at = report["at"];
+        const double scale = report.value("scale", 1.0);
+        later(10, [at, scale] { click(at, scale); });
+    } else if (event == "warm") {
         warm = take(report);
         marks.push_back(warm);
         print("after the warm-up", warm);
@@ -246,7 +256,7 @@ int main(int argc, char** argv) {
         .probe_script = script,
         .on_report = on_report,
         .on_command = nullptr,
-        .timeout_s = static_cast<unsigned>(120 + (snaps + warmup) / 50),
+        .timeout_s = static_cast<unsigned>(120 + (snaps + warmup) / (how == "x" ? 10 : 50)),
         .progress = nullptr,
     });
     return measured && status == 0 ? 0 : 1;

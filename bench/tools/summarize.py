@@ -137,6 +137,25 @@ FIRST_PAINT_MEASURES = (("cold start to first paint, wall", "ms", "start"),
                         ("idle proportional memory, all processes (PSS)", "MiB", "pss"))
 
 
+def ratio_interval(ours, base, draws=2000):
+    """The 95 % interval of median(ours) / median(base) by a bootstrap over
+    the runs, run by run (first_paint interleaves them, so run i of each
+    program shared the machine's moment); a fixed seed keeps it repeatable."""
+    import random
+    pairs = list(zip(ours, base))
+    if len(pairs) < 5:
+        return None
+    rng = random.Random(7)
+    ratios = []
+    for _ in range(draws):
+        sample = [rng.choice(pairs) for _ in pairs]
+        below = statistics.median(b for _, b in sample)
+        if below > 0:
+            ratios.append(statistics.median(a for a, _ in sample) / below)
+    ratios.sort()
+    return ratios[int(0.025 * len(ratios))], ratios[int(0.975 * len(ratios)) - 1]
+
+
 def first_paint_rows(table, output):
     """Cold start (wall, CPU) and idle memory; runs interleaved by first_paint:
     against the floor, and against the same host with WebKitGTK's defaults."""
@@ -154,9 +173,12 @@ def first_paint_rows(table, output):
         if other:
             mini = statistics.median(other[index])
             theirs = f"{mini:.1f} {unit} (Quiltmark {ratio(median, mini)})"
+        interval = ratio_interval(ours[index], floor[index])
+        known = f" (95 % {interval[0]:.2f}–{interval[1]:.2f}×)" if interval else ""
         table.add(f"{measure}, {len(ours[index])} runs", f"{median:.1f} {unit}",
                   f"IQR {low:.1f} – {high:.1f} {unit}", f"floor {base:.1f} {unit}",
-                  ratio(median, base), goal("start" if kind == "start" else "memory"), theirs)
+                  ratio(median, base) + known, goal("start" if kind == "start" else "memory"),
+                  theirs)
         if defaults:
             plain = statistics.median(defaults[index])
             target = f"≤ {DEFAULTS_GOALS[kind]:g}×" if kind in DEFAULTS_GOALS else ""
@@ -166,6 +188,23 @@ def first_paint_rows(table, output):
                          f"default settings {plain:.1f} {unit}", ratio(median, plain), target))
     for row in rows:
         table.add(*row)
+
+
+def settled_start_rows(table, output):
+    """Cold start of Quiltmark and the floor alone, many interleaved runs:
+    the ratio with its 95 % interval."""
+    per_program = first_paint_runs(output)
+    if "Quiltmark" not in per_program or "floor" not in per_program:
+        return
+    ours, floor = per_program["Quiltmark"], per_program["floor"]
+    for index, (measure, unit, _) in enumerate(FIRST_PAINT_MEASURES[:2]):
+        low, high = quartiles(ours[index])
+        median, base = statistics.median(ours[index]), statistics.median(floor[index])
+        interval = ratio_interval(ours[index], floor[index])
+        known = f" (95 % {interval[0]:.2f}–{interval[1]:.2f}×)" if interval else ""
+        table.add(f"{measure}, settled: Quiltmark and the floor alone, {len(ours[index])} runs",
+                  f"{median:.1f} {unit}", f"IQR {low:.1f} – {high:.1f} {unit}",
+                  f"floor {base:.1f} {unit}", ratio(median, base) + known, goal("start"))
 
 
 def engine_setting_rows(table, output):
@@ -282,6 +321,58 @@ def roundtrip_rows(table, output, desktop=""):
                       goal("roundtrip") if program == "Quiltmark" else "")
 
 
+def callgrind_totals(results, prefix):
+    """The instruction totals of each callgrind dump named PREFIX.N (or
+    PREFIX.PID.N), by the name the program gave it (CALLGRIND_DUMP_STATS_AT)."""
+    totals = {}
+    if not os.path.isdir(results):
+        return totals
+    for name in sorted(os.listdir(results)):
+        if not re.fullmatch(re.escape(prefix) + r"(\.\d+)?\.\d+", name):
+            continue
+        dump = text(os.path.join(results, name))
+        trigger = re.search(r"^desc: Trigger: Client Request: (.+)$", dump, re.M)
+        total = re.search(r"^(?:totals|summary): (\d+)", dump, re.M)
+        if trigger and total:
+            totals[trigger.group(1)] = int(total.group(1))
+    return totals
+
+
+def title_read_rows(table, results, name, desktop):
+    """The title read from memory early and late in a long run: time
+    (title_read_cost) and instructions (its callgrind dumps) per read; the
+    late window over the early one."""
+    windows = re.findall(r"^title read cost, (reads [\d-]+): median ([\d.]+) us, mean ([\d.]+) us "
+                         r"per read over (\d+) reads", text(os.path.join(results,
+                                                                        f"title_read_{name}.txt")),
+                         re.M)
+    if len(windows) != 2:
+        return
+    (early, early_median, _, reads), (late, late_median, _, _) = windows
+    instructions = callgrind_totals(results, f"title_read_{name}.callgrind")
+    counted, change = "", f"time {ratio(float(late_median), float(early_median))}"
+    if early in instructions and late in instructions:
+        first, last = (instructions[w] / int(reads) for w in (early, late))
+        counted = f"; instructions {first:.0f} → {last:.0f} per read"
+        change = f"instructions {ratio(last, first)}, {change}"
+    table.add(f"title read from memory ({desktop}), per read: {early} → {late}",
+              f"{float(early_median):.3f} → {float(late_median):.3f} µs",
+              f"medians of {reads} reads each{counted}", "", change, "late = early")
+
+
+def handler_rows(table, results):
+    """Instructions per call in the page's message handler (everything run
+    inside the page's signal handlers) over the round trip's 1000 timed calls,
+    Quiltmark's against the floor's, counted by callgrind."""
+    ours = callgrind_totals(results, "handler_quiltmark").get("1000 calls")
+    floor = callgrind_totals(results, "handler_floor").get("1000 calls")
+    if not ours or not floor:
+        return
+    table.add("instructions per call in the message handler (`get_active_window`, X11), "
+              "callgrind, 1000 calls", f"{ours / 1000:.0f}", "", f"floor {floor / 1000:.0f}",
+              ratio(ours, floor), "≤ 1.2×")
+
+
 def idle_rows(table, output):
     """CPU per poll of the programs that ran side by side."""
     pattern = (r"idle_cpu: (\S+): total over (\d+) s, (\d+) polls: ([\d.]+) ms per poll, "
@@ -352,15 +443,20 @@ def main(results):
                         f"({desktop})", runs)
 
     first_paint_rows(table, text(os.path.join(results, "first_paint.txt")))
+    settled_start_rows(table, text(os.path.join(results, "first_paint_settled.txt")))
     engine_setting_rows(table, text(os.path.join(results, "engine_settings.txt")))
     stalled_paint_rows(table, text(os.path.join(results, "first_paint_stalled.txt")))
     roundtrip_rows(table, text(os.path.join(results, "invoke_roundtrip.txt")))
+    handler_rows(table, results)
     growth_rows(table, text(os.path.join(results, "snap_growth.txt")))
     poll_rows(table, text(os.path.join(results, "invoke_roundtrip.txt")), "X11")
     for file, desktop in (("invoke_roundtrip_kwin.txt", "KWin 5.27"),
                           ("invoke_roundtrip_gnome_shell.txt", "GNOME Shell 43")):
         roundtrip_rows(table, text(os.path.join(results, file)), desktop)
         poll_rows(table, text(os.path.join(results, file)), desktop)
+    for name, desktop in (("x11", "X11"), ("kwin", "KWin 5.27"),
+                          ("gnome_shell", "GNOME Shell 43")):
+        title_read_rows(table, results, name, desktop)
     idle_rows(table, text(os.path.join(results, "idle_cpu.txt")))
 
     for line in text(os.path.join(results, "sizes.txt")).splitlines():

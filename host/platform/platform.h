@@ -1,13 +1,15 @@
 // The desktop behind the command handler: make_window_control() gives the
-// window control of the OS this program is built for (user32 on Windows;
-// on Linux the i3 IPC protocol on i3 and sway, the compositor's interface on
-// a Plasma or GNOME Wayland session, chosen again as the session changes,
-// else Xlib + GDK on X11). The program makes it on the first page command
-// (make_window_command_handler), once the shell runs.
+// window control of the OS this program is built for: user32 on Windows
+// (win32/system_user32.cpp); on Linux the backend the desktop calls for,
+// chosen in one place, backend_choice.cpp (the i3 IPC protocol on i3 and
+// sway, the compositor's interface on a Plasma or GNOME Wayland session,
+// followed as the session changes, else Xlib + GDK on X11). The program
+// makes it on the first page command (make_window_command_handler), once the
+// shell runs.
 //
-// Start reading at win32/user32_window_control.h (the product's own backend),
-// x11/x11_window_control.h, wayland/session_window_control.h or
-// i3ipc/i3_window_control.h.
+// Start reading at backend_choice.cpp, or at the backend of your desktop:
+// win32/user32_window_control.h (the product's own), x11/x11_window_control.h,
+// wayland/session_window_control.h or i3ipc/i3_window_control.h.
 #pragma once
 
 #include <memory>

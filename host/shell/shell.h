@@ -4,7 +4,7 @@
 // application context. Each platform implements run_shell() (gtk/ for GTK 3 +
 // WebKitGTK, webview2/ for Win32 + WebView2) and default_link_opener();
 // everything else (bridge protocol, routing, the app's requests, the injected
-// scripts) is in host/core.
+// scripts) is in host/webhost.
 //
 // Start reading at Builder, then startup.h for the order start-up uses it in.
 #pragma once
@@ -26,8 +26,11 @@ struct AppContext;  // app_config.h
 namespace shell {
 
 // An error the shell reports (set_title, or a run that could not start).
+// `user_told`: the shell has already shown the user a dialog of its own about
+// it (the missing WebView2 runtime), so start-up adds none.
 struct ShellError {
     std::string description;
+    bool user_told = false;
 };
 
 // A window the shell created from the configuration.

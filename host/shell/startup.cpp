@@ -88,6 +88,15 @@ AppContext build_context_on_own_thread(const std::function<AppContext()>& build)
     return std::move(*context);
 }
 
+// After the line on standard error: the dialog, whose failure changes nothing.
+void show_fatal(const StartupParts& parts, const std::string& message) {
+    if (!parts.show_fatal) return;
+    try {
+        parts.show_fatal(message);
+    } catch (...) {
+    }
+}
+
 int run_steps(StartupParts& parts) {
     shell::Builder builder;
     builder.link_opener(std::move(parts.link_opener));
@@ -95,7 +104,7 @@ int run_steps(StartupParts& parts) {
     builder.setup(retitle_main_window);
     AppContext context = build_context_on_own_thread(parts.build_context);
     if (auto error = builder.run(std::move(context))) {
-        throw FatalError("error while running Quiltmark: " + error->description);
+        throw FatalError("error while running Quiltmark: " + error->description, error->user_told);
     }
     return exit_status_ok;
 }
@@ -131,8 +140,11 @@ int run_quiltmark(StartupParts parts) {
         return run_steps(parts);
     } catch (const FatalError& error) {
         write_fatal(describe_fatal(error));
+        if (!error.user_told()) show_fatal(parts, error.what());
     } catch (const std::exception& error) {
-        write_fatal(std::string("fatal error: ") + error.what());
+        const std::string message = std::string("fatal error: ") + error.what();
+        write_fatal(message);
+        show_fatal(parts, message);
     }
     return exit_status_fatal;
 }

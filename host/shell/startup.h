@@ -30,15 +30,18 @@ inline constexpr std::string_view product_title = "Quiltmark";
 // A start-up failure: the message and where in the source it was raised.
 // Thrown, never caught before run_quiltmark(), so the main thread unwinds
 // (releasing what it holds) before the process ends with status 101.
+// `user_told` as in ShellError: the user has seen a dialog about it already.
 class FatalError : public std::runtime_error {
   public:
-    explicit FatalError(const std::string& message,
+    explicit FatalError(const std::string& message, bool user_told = false,
                         std::source_location where = std::source_location::current())
-        : std::runtime_error(message), where_(where) {}
+        : std::runtime_error(message), where_(where), user_told_(user_told) {}
     const std::source_location& where() const noexcept { return where_; }
+    bool user_told() const noexcept { return user_told_; }
 
   private:
     std::source_location where_;
+    bool user_told_;
 };
 
 // "<message> at <file>:<line> in <function>", one line.
@@ -58,12 +61,17 @@ struct StartupParts {
     shell::LinkOpener link_opener;
     CommandHandlerFn command_handler;
     std::function<AppContext()> build_context;
+    // Shows a fatal error's message to the user, where standard error reaches
+    // nobody: the Windows program has no console, so a dialog there. Empty:
+    // standard error only.
+    std::function<void(const std::string& message)> show_fatal = {};
 };
 
 // Start-up and run, in order: builder, link opener, command handler, setup
 // hook, context built on its own thread, run on this thread. Returns the
 // process's exit status: 0 after the window closed, 101 after a fatal error
-// (its text already written to standard error).
+// (its text already written to standard error, and its message shown by
+// show_fatal unless the shell had told the user already).
 int run_quiltmark(StartupParts parts);
 
 }  // namespace qm

@@ -8,10 +8,23 @@
 set(QM_GNOME_EXTENSIONS_DIR ${CMAKE_BINARY_DIR}/gnome-shell-extensions)
 set(QM_GNOME_EXTENSIONS "")
 file(READ ${CMAKE_CURRENT_LIST_DIR}/focused-window-service.js QM_FOCUSED_WINDOW_SERVICE)
+# The title read's limit is the program's own (host/engine/window_title.h).
+set(_qm_window_title_h ${PROJECT_SOURCE_DIR}/host/engine/window_title.h)
+file(STRINGS ${_qm_window_title_h} _qm_limit_line
+     REGEX "^inline constexpr std::size_t title_read_limit = [0-9]+")
+string(REGEX REPLACE "^.* = ([0-9]+).*$" "\\1" QM_TITLE_READ_LIMIT "${_qm_limit_line}")
+if(NOT QM_TITLE_READ_LIMIT MATCHES "^[0-9]+$")
+    message(FATAL_ERROR "title_read_limit not found in ${_qm_window_title_h}")
+endif()
+string(REPLACE "@QM_TITLE_READ_LIMIT@" "${QM_TITLE_READ_LIMIT}" QM_FOCUSED_WINDOW_SERVICE
+       "${QM_FOCUSED_WINDOW_SERVICE}")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             ${CMAKE_CURRENT_LIST_DIR}/focused-window-service.js)
+             ${CMAKE_CURRENT_LIST_DIR}/focused-window-service.js ${_qm_window_title_h})
+# Each format: UUID; source; the GNOME Shell versions its metadata names,
+# which are the versions it has been run on (tests/wayland on Debian 12, 13
+# and testing).
 foreach(_qm_ext "quiltmark-gnome43@quiltmark.app;43;\"43\", \"44\""
-                "quiltmark@quiltmark.app;45;\"45\", \"46\", \"47\", \"48\"")
+                "quiltmark@quiltmark.app;45;\"48\", \"50\", \"51\"")
     list(GET _qm_ext 0 QM_EXTENSION_UUID)
     list(GET _qm_ext 1 _qm_format)
     list(GET _qm_ext 2 QM_EXTENSION_SHELL_VERSIONS)

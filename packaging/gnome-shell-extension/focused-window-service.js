@@ -48,8 +48,9 @@ const QuiltmarkInterface = `
 
 // Quiltmark shows at most 255 UTF-16 units of a title; a few more are sent
 // so that its own cut decides, and no more, so that a window with a title of
-// megabytes costs the bus nothing. A pair is never split.
-const QuiltmarkTitleUnits = 1024;
+// megabytes costs the bus nothing. A pair is never split. (The number is
+// Quiltmark's title_read_limit, put in when the extension is built.)
+const QuiltmarkTitleUnits = @QM_TITLE_READ_LIMIT@;
 
 // After leaving maximized or fullscreen, how long and how often the frame is
 // checked and asked for again (see quiltmarkFollowUp).
@@ -117,6 +118,30 @@ function quiltmarkRectAllowed(window, rect) {
     return covered === rect.width * rect.height;
 }
 
+// Mutter's maximized state as each GNOME Shell has it: up to 48,
+// get_maximized() answers the directions and maximize() / unmaximize() take
+// them; from 49 on, get_maximize_flags() answers them and both take none.
+const QuiltmarkMutterTakesDirections = 'get_maximized' in Meta.Window.prototype;
+
+function quiltmarkMaximized(window) {
+    return QuiltmarkMutterTakesDirections ? window.get_maximized() !== 0
+        : window.get_maximize_flags() !== 0;
+}
+
+function quiltmarkMaximize(window) {
+    if (QuiltmarkMutterTakesDirections)
+        window.maximize(Meta.MaximizeFlags.BOTH);
+    else
+        window.maximize();
+}
+
+function quiltmarkUnmaximize(window) {
+    if (QuiltmarkMutterTakesDirections)
+        window.unmaximize(Meta.MaximizeFlags.BOTH);
+    else
+        window.unmaximize();
+}
+
 // Who may call: the owner of QuiltmarkClientName, as the bus reports it
 // (the way GNOME Shell's DBusSenderChecker guards its own interfaces). The
 // bus delivers the name's change of owner before any call the new owner
@@ -178,7 +203,7 @@ function quiltmarkFollowUp(window, rect) {
     quiltmarkStopFollowUp(window);
     const followUp = {signals: [], timeout: 0, tries: QuiltmarkFollowUpTries};
     const check = () => {
-        if (window.get_maximized() || window.is_fullscreen()) {
+        if (quiltmarkMaximized(window) || window.is_fullscreen()) {
             // Maximized or fullscreen again since: not ours to undo.
             quiltmarkStopFollowUp(window);
             return;
@@ -213,11 +238,11 @@ function quiltmarkFollowUp(window, rect) {
 function quiltmarkPlace(window, rect) {
     // An earlier placement's follow-up would pull the window back to its rectangle.
     quiltmarkStopFollowUp(window);
-    const leaving = window.is_fullscreen() || window.get_maximized() !== 0;
+    const leaving = window.is_fullscreen() || quiltmarkMaximized(window);
     if (window.is_fullscreen())
         window.unmake_fullscreen();
-    if (window.get_maximized())
-        window.unmaximize(Meta.MaximizeFlags.BOTH);
+    if (quiltmarkMaximized(window))
+        quiltmarkUnmaximize(window);
     window.move_resize_frame(false, rect.x, rect.y, rect.width, rect.height);
     if (leaving)
         quiltmarkFollowUp(window, rect);
@@ -303,7 +328,7 @@ class QuiltmarkService {
         const window = global.display.focus_window;
         if (window) {
             quiltmarkStopFollowUp(window);
-            window.maximize(Meta.MaximizeFlags.BOTH);
+            quiltmarkMaximize(window);
         }
         invocation.return_value(null);
     }

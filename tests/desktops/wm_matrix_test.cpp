@@ -296,10 +296,6 @@ void pump_gdk() {
     }
 }
 
-SnapRect rect_of(const WorkArea& a) {
-    return {a.left, a.top, a.right - a.left, a.bottom - a.top};
-}
-
 // A window sized in whole character cells within `target`: its corner on the
 // target's, its size at most one cell short. A maximized one may have the
 // spare pixels on either side (kwin centers it).
@@ -861,7 +857,7 @@ TEST_P(WindowManagerMatrix, EveryActionLandsTheVisibleFrame) {
     if (tiling()) order.resize(1);
     for (const std::size_t m : order) {
         ASSERT_TRUE(cell.bring_to(m));
-        for (const auto& [action, name] : snap_actions) {
+        for (const auto& [action, name, region] : snap_actions) {
             if (action != SnapAction::maximize) cell.snap(action, name);
         }
     }

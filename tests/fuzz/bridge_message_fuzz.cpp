@@ -11,7 +11,9 @@
 //     opener, whatever it sends;
 //   - the link opener only ever opens what the scope allows;
 //   - an asset key starts with one "/" and holds no NUL byte;
-//   - Base64 output is 3/4 of the input length, less the padding.
+//   - Base64 output is 3/4 of the input length, less the padding;
+//   - a message read in the page script's own form, without a document,
+//     comes out as the document reader has it (name and arguments).
 // Built and run by tests/fuzz/run-fuzzer (see there for long runs).
 #include <charconv>
 #include <cstddef>
@@ -97,6 +99,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto bytes = qm::decode_base64(text)) {
         const std::size_t padding = text.ends_with("==") ? 2 : text.ends_with("=") ? 1 : 0;
         if (bytes->size() != text.size() / 4 * 3 - padding) fail("Base64 length");
+    }
+    const auto parsed = qm::parse_bridge_message(text);
+    if (const auto* message = std::get_if<qm::BridgeMessage>(&parsed);
+        message != nullptr && id != 0 && std::holds_alternative<qm::Json>(message->args)) {
+        const std::string_view json = text.substr(text.find(' ') + 1);
+        auto document = qm::read_bridge_json(json);
+        const auto* whole = std::get_if<qm::Json>(&document);
+        if (whole == nullptr || !whole->is_object() || !whole->contains("cmd") ||
+            (*whole)["cmd"] != message->cmd)
+            fail("a message read otherwise than the document reader reads it");
+        if (!whole->contains("body") &&
+            whole->value("args", qm::Json::object()) != std::get<qm::Json>(message->args))
+            fail("arguments read otherwise than the document reader reads them");
     }
     const std::string origin = qm::url_origin(text);
     if (!origin.empty() && origin.find("://") == std::string::npos) fail("origin without ://");

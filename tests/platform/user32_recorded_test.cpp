@@ -39,6 +39,9 @@ class RecordingUser32 : public User32 {
     bool monitor_info_fills = true;
     int monitor_info_result = 1;
     int set_window_pos_result = 1;
+    // The thread that owns the window (0: the window is gone) and this one.
+    std::uint32_t window_thread = 42;
+    std::uint32_t current_thread = 7;
     std::vector<std::string> calls;
 
     WindowHandle get_foreground_window() override {
@@ -61,6 +64,21 @@ class RecordingUser32 : public User32 {
     int show_window(WindowHandle window, int command) override {
         calls.push_back("ShowWindow(" + name_of(window) + "," + std::to_string(command) + ")");
         return 1;
+    }
+
+    int show_window_async(WindowHandle window, int command) override {
+        calls.push_back("ShowWindowAsync(" + name_of(window) + "," + std::to_string(command) + ")");
+        return 1;
+    }
+
+    std::uint32_t get_window_thread(WindowHandle window) override {
+        calls.push_back("GetWindowThreadProcessId(" + name_of(window) + ")");
+        return window_thread;
+    }
+
+    std::uint32_t get_current_thread_id() override {
+        calls.emplace_back("GetCurrentThreadId()");
+        return current_thread;
     }
 
     MonitorHandle monitor_from_window(WindowHandle window, std::uint32_t flags) override {
@@ -106,6 +124,8 @@ using Calls = std::vector<std::string>;
 const std::string get_foreground = "GetForegroundWindow()";
 const std::string query_monitor = "MonitorFromWindow(hwnd,2)";
 const std::string read_monitor = "GetMonitorInfoW(hmon,cbSize=40,zeroed)";
+const std::string window_thread = "GetWindowThreadProcessId(hwnd)";
+const std::string this_thread = "GetCurrentThreadId()";
 
 struct SnapCase {
     const char* label;
@@ -133,6 +153,13 @@ void monitor_query_fails_after_writing(RecordingUser32& u) {
 void left_monitor(RecordingUser32& u) {
     u.work = {-1366, 0, 0, 728};
 }
+void own_window(RecordingUser32& u) {
+    u.window_thread = u.current_thread;
+}
+void window_gone(RecordingUser32& u) {
+    u.window_thread = 0;
+    u.set_window_pos_result = 0;
+}
 
 TEST(User32WindowControl, SnapMakesExactlyTheseCalls) {
     const std::vector<SnapCase> cases = {
@@ -142,52 +169,70 @@ TEST(User32WindowControl, SnapMakesExactlyTheseCalls) {
          no_foreground,
          {get_foreground}},
         {"no foreground window, maximize", "maximize", 6, no_foreground, {get_foreground}},
-        {"maximize: ShowWindow(3) alone",
+        {"maximize another thread's window: posted, ShowWindowAsync(3)",
          "maximize",
          6,
          as_is,
-         {get_foreground, "ShowWindow(hwnd,3)"}},
+         {get_foreground, window_thread, this_thread, "ShowWindowAsync(hwnd,3)"}},
+        {"maximize the panel's own window: ShowWindow(3)",
+         "maximize",
+         6,
+         own_window,
+         {get_foreground, window_thread, this_thread, "ShowWindow(hwnd,3)"}},
         {"unknown action: monitor queried, nothing placed",
          "Left-half",
          6,
          as_is,
          {get_foreground, query_monitor, read_monitor}},
         {"empty action", "", 6, as_is, {get_foreground, query_monitor, read_monitor}},
-        {"right-half on 0,0,1920,1040",
+        {"right-half on 0,0,1920,1040, another thread's window: posted",
          "right-half",
          6,
          as_is,
-         {get_foreground, query_monitor, read_monitor,
+         {get_foreground, query_monitor, read_monitor, window_thread, this_thread,
+          "SetWindowPos(hwnd,null,963,0,957,1040,0x4040)"}},
+        {"right-half on the panel's own window: at once",
+         "right-half",
+         6,
+         own_window,
+         {get_foreground, query_monitor, read_monitor, window_thread, this_thread,
           "SetWindowPos(hwnd,null,963,0,957,1040,0x40)"}},
         {"the gap is the caller's",
          "center-third",
          0,
          as_is,
-         {get_foreground, query_monitor, read_monitor,
-          "SetWindowPos(hwnd,null,640,0,640,1040,0x40)"}},
+         {get_foreground, query_monitor, read_monitor, window_thread, this_thread,
+          "SetWindowPos(hwnd,null,640,0,640,1040,0x4040)"}},
         {"a monitor left of the primary",
          "right-third",
          6,
          left_monitor,
-         {get_foreground, query_monitor, read_monitor,
-          "SetWindowPos(hwnd,null,-453,0,452,728,0x40)"}},
+         {get_foreground, query_monitor, read_monitor, window_thread, this_thread,
+          "SetWindowPos(hwnd,null,-453,0,452,728,0x4040)"}},
         {"failed monitor query: the zero work area is used",
          "left-half",
          6,
          monitor_query_fails,
-         {get_foreground, query_monitor, read_monitor, "SetWindowPos(hwnd,null,0,0,-3,0,0x40)"}},
+         {get_foreground, query_monitor, read_monitor, window_thread, this_thread,
+          "SetWindowPos(hwnd,null,0,0,-3,0,0x4040)"}},
         {"failed monitor query: the record is read anyway",
          "left-half",
          6,
          monitor_query_fails_after_writing,
-         {get_foreground, query_monitor, read_monitor,
-          "SetWindowPos(hwnd,null,0,0,957,1040,0x40)"}},
+         {get_foreground, query_monitor, read_monitor, window_thread, this_thread,
+          "SetWindowPos(hwnd,null,0,0,957,1040,0x4040)"}},
         {"failed placement: the error is read and dropped",
          "bottom-right",
          6,
          placement_fails,
-         {get_foreground, query_monitor, read_monitor,
-          "SetWindowPos(hwnd,null,963,523,957,517,0x40)", "GetLastError()"}},
+         {get_foreground, query_monitor, read_monitor, window_thread, this_thread,
+          "SetWindowPos(hwnd,null,963,523,957,517,0x4040)", "GetLastError()"}},
+        {"the window gone before the placement: no thread, posted, failed",
+         "top-half",
+         6,
+         window_gone,
+         {get_foreground, query_monitor, read_monitor, window_thread, this_thread,
+          "SetWindowPos(hwnd,null,0,0,1920,517,0x4040)", "GetLastError()"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

@@ -8,10 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#include "command_call.h"
 #include "platform.h"
 #include "snap_layout.h"
 #include "system_user32.h"
@@ -25,8 +30,8 @@ constexpr std::int32_t gap = 6;
 // Every action of the core's table, maximize last: the product places a
 // maximized window without restoring it first, and that case has a test of
 // its own below.
-std::vector<SnapActionName> actions_maximize_last() {
-    std::vector<SnapActionName> out(snap_actions.begin() + 1, snap_actions.end());
+std::vector<SnapActionRow> actions_maximize_last() {
+    std::vector<SnapActionRow> out(snap_actions.begin() + 1, snap_actions.end());
     out.push_back(snap_actions.front());
     return out;
 }
@@ -151,7 +156,7 @@ TEST(User32Desktop, TitlesAndEveryActionOnRealWindows) {
         EXPECT_EQ(active_window_text(control->foreground_window_title()), c.expected);
 
         const WorkArea area = work_area_of(window);
-        for (const auto& [action, name] : actions_maximize_last()) {
+        for (const auto& [action, name, region] : actions_maximize_last()) {
             SCOPED_TRACE(std::string(name));
             control->snap_foreground_window(action, gap);
             if (action == SnapAction::maximize) {
@@ -239,6 +244,130 @@ TEST(User32Desktop, WindowDestroyedMidSnapIsAbsorbed) {
     EXPECT_EQ(active_window_text(control.foreground_window_title()), no_active_window);
 }
 
+// A program that stops answering when asked (hung_window.cpp), with its
+// window in front.
+class HungProgram {
+  public:
+    explicit HungProgram(const std::wstring& title) : title_(title) {
+        const std::wstring tag = std::to_wstring(GetCurrentProcessId());
+        const std::wstring names[3] = {L"qm-hang-" + tag, L"qm-hanging-" + tag,
+                                       L"qm-resume-" + tag};
+        hang_ = CreateEventW(nullptr, FALSE, FALSE, names[0].c_str());
+        hanging_ = CreateEventW(nullptr, FALSE, FALSE, names[1].c_str());
+        resume_ = CreateEventW(nullptr, FALSE, FALSE, names[2].c_str());
+        wchar_t self[MAX_PATH] = {};
+        GetModuleFileNameW(nullptr, self, MAX_PATH);
+        std::wstring exe = self;
+        exe = exe.substr(0, exe.rfind(L'\\') + 1) + L"hung_window.exe";
+        std::wstring command =
+            L"\"" + exe + L"\" \"" + title + L"\" " + names[0] + L" " + names[1] + L" " + names[2];
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        if (CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                           nullptr, &startup, &process_)) {
+            CloseHandle(process_.hThread);
+        }
+    }
+    HungProgram(const HungProgram&) = delete;
+    HungProgram& operator=(const HungProgram&) = delete;
+    ~HungProgram() {
+        resume();
+        if (HWND w = window()) PostMessageW(w, WM_CLOSE, 0, 0);
+        if (process_.hProcess) {
+            if (WaitForSingleObject(process_.hProcess, 5000) != WAIT_OBJECT_0)
+                TerminateProcess(process_.hProcess, 1);
+            CloseHandle(process_.hProcess);
+        }
+        for (HANDLE event : {hang_, hanging_, resume_}) CloseHandle(event);
+    }
+
+    HWND window() const { return FindWindowW(L"QuiltmarkHungWindow", title_.c_str()); }
+    // Its thread stops handling messages; true once it has.
+    bool hang() {
+        SetEvent(hang_);
+        return WaitForSingleObject(hanging_, 10000) == WAIT_OBJECT_0;
+    }
+    void resume() { SetEvent(resume_); }
+    HANDLE resume_event() const { return resume_; }
+
+  private:
+    std::wstring title_;
+    HANDLE hang_ = nullptr;
+    HANDLE hanging_ = nullptr;
+    HANDLE resume_ = nullptr;
+    PROCESS_INFORMATION process_{};
+};
+
+// Lets the hung program answer again after `ms`, unless stopped first, so
+// that a call that waits for it ends and fails the test instead of hanging it.
+class Watchdog {
+  public:
+    Watchdog(HANDLE resume, DWORD ms)
+        : done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), thread_([this, resume, ms] {
+              if (WaitForSingleObject(done_, ms) == WAIT_TIMEOUT) {
+                  fired_ = true;
+                  SetEvent(resume);
+              }
+          }) {}
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+    ~Watchdog() { stop(); }
+    // True when the program had to be let go.
+    bool stop() {
+        SetEvent(done_);
+        if (thread_.joinable()) thread_.join();
+        CloseHandle(std::exchange(done_, nullptr));
+        return fired_;
+    }
+
+  private:
+    HANDLE done_;
+    std::atomic<bool> fired_{false};
+    std::thread thread_;
+};
+
+// One page call through the program's command handler; its answer.
+Json page_call(const CommandHandlerFn& handler, const std::string& name, const Json& args) {
+    Json answer = "unanswered";
+    CommandCall call{name, args, Responder([&answer](bool ok, const Json& value) {
+                         answer = ok ? value : Json{{"rejected", value}};
+                     })};
+    handler(call);
+    return answer;
+}
+
+// Another program's window whose thread has stopped answering: a snap is
+// posted to it, so the panel answers at once, the snap and the page's next
+// call alike, and the window takes its place once the program answers again.
+// (A snap that waited for it would hold the panel for as long as the program
+// hangs: the watchdog lets the program go after 5 s.)
+TEST(User32Desktop, AHungProgramsWindowDoesNotHoldThePanel) {
+    HungProgram program(L"Not answering");
+    ASSERT_TRUE(wait_until([&] { return program.window() != nullptr; }, 10000));
+    HWND window = program.window();
+    ASSERT_TRUE(bring_to_foreground(window));
+    const WorkArea area = work_area_of(window);
+    const CommandHandlerFn handler = make_window_command_handler();
+    const SnapRect left_half = snap_layout(SnapAction::left_half, area, gap).rect;
+    const struct {
+        const char* action;
+        std::function<bool()> done;
+    } steps[] = {
+        {"left-half", [&] { return window_rect(window) == left_half; }},
+        {"maximize", [&] { return IsZoomed(window) != 0; }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.action);
+        ASSERT_TRUE(program.hang());
+        Watchdog watchdog(program.resume_event(), 5000);
+        EXPECT_EQ(page_call(handler, "snap_window", {{"action", step.action}}), Json(nullptr));
+        EXPECT_EQ(page_call(handler, "get_active_window", Json::object()), "Not answering");
+        EXPECT_FALSE(watchdog.stop()) << "the panel waited for the program that hangs";
+        program.resume();
+        EXPECT_TRUE(wait_until(step.done, 5000)) << "window at " << describe(window_rect(window));
+    }
+}
+
 std::vector<MONITORINFO> all_monitors() {
     std::vector<MONITORINFO> found;
     EnumDisplayMonitors(
@@ -276,7 +405,7 @@ TEST(User32Desktop, EveryMonitor) {
         const WorkArea area = work_area_of(window);
         ASSERT_EQ(area, (WorkArea{work.left, work.top, work.right, work.bottom}));
 
-        for (const auto& [action, name] : snap_actions) {
+        for (const auto& [action, name, region] : snap_actions) {
             SCOPED_TRACE(std::string(name));
             if (action == SnapAction::maximize) continue;  // its own test; nothing monitor-specific
             control->snap_foreground_window(action, gap);

@@ -13,6 +13,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/Xutil.h>
+#include <dlfcn.h>
 #include <gdk/gdk.h>
 #include <gdk/gdkx.h>
 #include <signal.h>
@@ -35,6 +36,21 @@
 #include "x_property.h"
 
 extern char** environ;
+
+// Every error trap the code under test pushes on GDK's display, counted on
+// its way to GDK's own function (this definition takes the calls of the
+// statically linked window control).
+namespace {
+int traps_pushed = 0;
+}  // namespace
+
+extern "C" void gdk_x11_display_error_trap_push(GdkDisplay* display) {
+    using Push = void (*)(GdkDisplay*);
+    static const auto gdk_push =
+        reinterpret_cast<Push>(dlsym(RTLD_NEXT, "gdk_x11_display_error_trap_push"));
+    ++traps_pushed;
+    gdk_push(display);
+}
 
 namespace qm::test {
 namespace {
@@ -132,7 +148,7 @@ TEST_F(X11WindowControlTest, EveryActionPlacesTheFrameOnTheWorkAreaLeftByADock) 
 
     const Window window = make_window("Quiltmark test client");
     activate(window);
-    for (const auto& [action, name] : snap_actions) {
+    for (const auto& [action, name, region] : snap_actions) {
         SCOPED_TRACE(std::string(name));
         EXPECT_TRUE(snap_and_wait(window, action, area))
             << "frame at " << describe(desktop_->visible_rect(window)) << ", state "
@@ -204,7 +220,7 @@ TEST_F(X11WindowControlTest, EveryActionPlacesXterm) {
 
     const WorkArea area = desktop_->work_area();
     const SizeIncrements cell = desktop_->size_increments(window);
-    for (const auto& [action, name] : snap_actions) {
+    for (const auto& [action, name, region] : snap_actions) {
         SCOPED_TRACE(std::string(name));
         control_->snap_foreground_window(action, gap);
         if (action == SnapAction::maximize) {
@@ -241,12 +257,20 @@ unsigned requests_during(const std::function<void()>& work) {
     return probe() - before - 1;
 }
 
+int traps_during(const std::function<void()>& work) {
+    const int before = traps_pushed;
+    work();
+    return traps_pushed - before;
+}
+
 // The page asks for the title every 2 s, and the active window and its name
 // are mostly the same as last time: then the answer comes from memory, with
 // no request to the server (counted on GDK's connection, the one between
-// Quiltmark and the server). The server's word that something changed --
-// a rename, another active window, the window closed -- is heard also while
-// the main loop has not run, and the next read is the new state.
+// Quiltmark and the server) and no error trap (GDK keeps an ignored one
+// until a later request, so one per poll would pile up). The server's word
+// that something changed -- a rename, another active window, the window
+// closed -- is heard also while the main loop has not run, and the next read
+// is the new state.
 TEST_F(X11WindowControlTest, TitleComesFromMemoryUntilTheServerSaysItChanged) {
     const Window first = make_window("First window");
     activate(first);
@@ -256,13 +280,14 @@ TEST_F(X11WindowControlTest, TitleComesFromMemoryUntilTheServerSaysItChanged) {
     EXPECT_EQ(title, "First window");
     for (int poll = 0; poll < 3; ++poll) {
         EXPECT_EQ(requests_during(read), 0U);
+        EXPECT_EQ(traps_during(read), 0);
         EXPECT_EQ(title, "First window");
         pump_gdk();
     }
 
     desktop_->set_name(first, "First window, renamed");
     XSync(desktop_->display(), False);
-    read();  // no main loop turn in between
+    EXPECT_GT(traps_during(read), 0);  // no main loop turn in between: a read, trapped
     EXPECT_EQ(title, "First window, renamed");
     EXPECT_EQ(requests_during(read), 0U);
     pump_gdk();  // GDK's own turn with the same events asks for nothing more
@@ -761,7 +786,7 @@ TEST_F(X11WindowControlTest, SecondMonitor) {
         << "the window manager did not put the window on the secondary monitor";
     settle();
 
-    for (const auto& [action, name] : snap_actions) {
+    for (const auto& [action, name, region] : snap_actions) {
         SCOPED_TRACE(std::string(name));
         EXPECT_TRUE(snap_and_wait(window, action, secondary))
             << "frame at " << describe(desktop_->visible_rect(window));

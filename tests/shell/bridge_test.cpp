@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -96,7 +97,9 @@ TEST(BridgeRouting, ForeignOriginsRunNothing) {
                                                    "about:blank",
                                                    "",
                                                    "data:text/html,<p>",
-                                                   "quiltmark:localhost/index.html"};
+                                                   "quiltmark:localhost/index.html",
+                                                   "quiltmark://x@localhost/index.html",
+                                                   "quiltmark://localhost:1/index.html"};
     for (const auto sender : senders) {
         Fixture f;
         for (const auto* text :
@@ -322,10 +325,79 @@ TEST(BridgeLimits, EveryMessageWithAnIdIsAnsweredOnce) {
     });
 }
 
+// The widest message the bridge reads: as many empty objects as fit in
+// max_message_size. Reading is linear in the text, so it takes tens of
+// milliseconds (hundreds under the sanitizers); a reader that rescans a
+// container after each of its members took half a minute. The bound is
+// that of a fault, far from the figure, which bench/core measures.
+TEST(BridgeLimits, TheWidestMessageIsReadInLinearTime) {
+    const std::string head = R"(1 {"cmd":"echo","args":{"list":[{})";
+    const std::size_t objects = (max_message_size - head.size() - 3) / 3 + 1;
+    std::string text = head;
+    for (std::size_t i = 1; i < objects; ++i) text += ",{}";
+    text += "]}}";
+    ASSERT_LE(text.size(), max_message_size);
+    Fixture f;
+    const auto start = std::chrono::steady_clock::now();
+    const Json got = f.send(app_page, text);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    ASSERT_EQ(got["ok"], true) << got.dump().substr(0, 200);
+    EXPECT_EQ(got["value"]["list"].size(), objects);
+}
+
 TEST(BridgeRouting, EveryCallIsAnsweredOnceEvenIfTheHandlerForgets) {
     Fixture f;
     f.endpoints.handler = [](CommandCall&) { return true; };  // claims it, never answers
     EXPECT_EQ(f.send(app_page, R"(6 {"cmd":"x"})")["ok"], false);
+}
+
+// The page script's own form is read without building a document; every
+// message, in that form or a step away from it, must come out as the
+// document reader has it: the same name and the same arguments (or the same
+// refusal).
+TEST(BridgeMessages, ThePageScriptsFormReadsAsTheDocumentReaderHasIt) {
+    const std::string_view messages[] = {
+        R"({"cmd":"get_active_window","args":{}})",
+        R"({"cmd":"snap_window","args":{"action":"left-half"}})",
+        R"({"cmd":"x","args":{"a":"1","b":"2","c":"3","d":"4"}})",
+        R"({"cmd":"x","args":{"a":"1","b":"2","c":"3","d":"4","e":"5"}})",  // more than read
+        R"({"cmd":"x","args":{"a":"1","a":"2"}})",                          // a key twice
+        R"({"cmd":"x","args":{"a":"1",}})",
+        R"({"cmd":"x","args":{"a":1}})",
+        R"({"cmd":"x","args":{"a":"\u0041"}})",
+        R"({"cmd":"x","args":{"a":"cafÃ©"}})",
+        R"({"cmd":"x","args":{"a":"ÿ"}})",
+        R"({"cmd":"x","args":{}} )",
+        R"({"cmd":"x","args":{}}})",
+        R"({"cmd":"x","args":{}}x)",
+        R"({"cmd":"","args":{}})",
+        R"({"cmd":"a b/c\"d","args":{}})",
+        R"({"cmd": "x","args":{}})",
+        R"({"args":{},"cmd":"x"})",
+        R"({"cmd":"x","args":{"":""}})",
+        R"({"cmd":"x","args":{"a":"1"})",
+        R"({"cmd":"x","args":{)",
+        R"({"cmd":"x")",
+    };
+    const auto described = [](const std::variant<BridgeMessage, BridgeMessageError>& result) {
+        if (const auto* error = std::get_if<BridgeMessageError>(&result))
+            return "refused: " + error->text;
+        const auto& message = std::get<BridgeMessage>(result);
+        return message.cmd + " " + std::get<Json>(message.args).dump();
+    };
+    for (const std::string_view json : messages) {
+        const std::string text = "7 " + std::string(json);
+        std::string expected;
+        auto document = read_bridge_json(json);
+        if (const auto* error = std::get_if<std::string>(&document)) {
+            expected = "refused: " + *error;
+        } else {
+            const Json& message = std::get<Json>(document);
+            const Json args = message.value("args", Json::object());
+            expected = message.value("cmd", "?") + " " + args.dump();
+        }
+        EXPECT_EQ(described(parse_bridge_message(text)), expected) << json;
+    }
 }
 
 TEST(BridgeReply, IsAlwaysValidJsonText) {

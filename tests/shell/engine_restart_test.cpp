@@ -14,6 +14,13 @@
 //                                loads: the program must give up after the
 //                                third end and exit 101 with its message,
 //                                without loading the page a fourth time
+//   engine_restart_test hang     stop the web process (SIGSTOP) and click
+//                                "Left Half" while it is stopped: the page
+//                                must come back in a new web process once
+//                                the hang has lasted 10 s, the click must
+//                                never be applied, and the hang must not
+//                                count as an end (two kills after it are
+//                                still recovered from)
 //
 // Start reading at main(), then on_recover_probe() / on_give_up_probe().
 #include <gtk/gtk.h>
@@ -29,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_restarts.h"
 #include "gtk_test_support.h"
 #include "probe_run.h"
 
@@ -44,6 +52,9 @@ int steps = 0;
 int loads = 0;
 std::set<pid_t> killed;
 Clock::time_point killed_at;
+std::set<pid_t> stopped;
+Clock::time_point stopped_at;
+GdkRectangle frame_before{};
 
 // Reports each page load, the bar once it shows "Quiltmark" (with where the
 // "Left Half" button is) and the toast's text.
@@ -153,6 +164,67 @@ void on_recover_probe(const Json& report) {
     }
 }
 
+GdkRectangle quiltmark_frame() {
+    GdkRectangle frame{};
+    if (GtkWindow* window = quiltmark_window()) {
+        gdk_window_get_frame_extents(gtk_widget_get_window(reinterpret_cast<GtkWidget*>(window)),
+                                     &frame);
+    }
+    return frame;
+}
+
+void stop_web_processes() {
+    const std::set<pid_t> pids = web_processes();
+    check(!pids.empty(), "found the web process to stop (" + std::to_string(pids.size()) + ")");
+    for (const pid_t pid : pids) {
+        check(kill(pid, SIGSTOP) == 0, "SIGSTOP to web process " + std::to_string(pid));
+        stopped.insert(pid);
+    }
+    stopped_at = Clock::now();
+}
+
+// Steps: 0 the page is up: stop its process, click; 1 the page is back
+// after the hang; 2 and 3 killed after each load; 4 back a third time.
+void on_hang_probe(const Json& report) {
+    const std::string event = report.value("event", "");
+    if (event == "toast") {
+        check(false, "no snap is applied, yet the toast reads " + report["text"].dump());
+    } else if (event == "title" && steps == 0) {
+        ++steps;
+        frame_before = quiltmark_frame();
+        const Json snap = report["snap"];
+        const double scale = report.value("scale", 1.0);
+        later(200, [snap, scale] {
+            stop_web_processes();
+            later(300, [snap, scale] { click(snap, scale); });
+        });
+    } else if (event == "loaded" && steps == 1) {
+        ++steps;
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - stopped_at)
+                .count();
+        check(ms >= qm::engine_hang_reload_ms,
+              "the page came back " + std::to_string(ms) + " ms after the web process stopped");
+        bool all_gone = true;
+        for (const pid_t pid : stopped) all_gone = all_gone && !alive(pid);
+        check(all_gone, "the hung web process is gone");
+        later(200, kill_web_processes);
+    } else if (event == "loaded" && steps == 2) {
+        ++steps;
+        later(200, kill_web_processes);
+    } else if (event == "title" && steps == 3) {
+        ++steps;
+        check(true, "the page is back after the hang and two ends: the hang did not count");
+        later(500, [] {
+            const GdkRectangle now = quiltmark_frame();
+            check(now.x == frame_before.x && now.y == frame_before.y &&
+                      now.width == frame_before.width && now.height == frame_before.height,
+                  "the click made during the hang moved no window");
+            close_quiltmark_window();
+        });
+    }
+}
+
 // Each load of the page ends its web process at once; the shell must load
 // the page again twice and then give up.
 void on_give_up_probe(const Json& report) {
@@ -169,7 +241,9 @@ int main(int argc, char** argv) {
     mode = argc > 1 ? argv[1] : "recover";
     const int status = qm::test::run_with_probe({
         .probe_script = probe_script,
-        .on_report = mode == "give-up" ? on_give_up_probe : on_recover_probe,
+        .on_report = mode == "give-up" ? on_give_up_probe
+                     : mode == "hang"  ? on_hang_probe
+                                       : on_recover_probe,
         .on_command = nullptr,
         .timeout_s = 60,
         .progress =
@@ -183,6 +257,6 @@ int main(int argc, char** argv) {
         return status;
     }
     if (status != 0) return status;
-    check(steps == 3, "every step of the recovery test ran");
+    check(steps == (mode == "hang" ? 4 : 3), "every step of the " + mode + " test ran");
     return qm::test::failures == 0 ? 0 : 1;
 }

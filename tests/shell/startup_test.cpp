@@ -5,10 +5,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app_config.h"
 #include "shell.h"
@@ -173,6 +175,59 @@ TEST_F(StartupTest, FailedContextBuildIsFatalAndTheShellNeverRuns) {
     EXPECT_EQ(status, 101);
     EXPECT_THAT(err, HasSubstr("failed to build the application context: bad version text"));
     EXPECT_FALSE(shell_.ran);
+}
+
+// Standard error reaches nobody from a Windows GUI program: every fatal
+// error's message is also shown to the user (the product shows a dialog),
+// once, after the line on standard error, except where the shell has shown
+// a dialog of its own about it already (the missing WebView2 runtime).
+TEST_F(StartupTest, EveryFatalErrorIsShownUnlessTheShellToldTheUser) {
+    const struct {
+        const char* what;
+        std::function<void(FakeShell&, StartupParts&)> arrange;
+        std::optional<std::string> shown;  // nothing: no dialog
+    } cases[] = {
+        {"a failed run",
+         [](FakeShell& s, StartupParts&) {
+             s.run_error = shell::ShellError{"failed to start WebView2: 0x80004005"};
+         },
+         "error while running Quiltmark: failed to start WebView2: 0x80004005"},
+        {"a failed setup", [](FakeShell& s, StartupParts&) { s.app.windows.clear(); },
+         "failed to get the main window: no window labelled \"main\" with a web view"},
+        {"a failed context build",
+         [](FakeShell&, StartupParts& p) {
+             p.build_context = []() -> AppContext { throw std::runtime_error("bad version"); };
+         },
+         "failed to build the application context: bad version"},
+        {"the shell told the user",
+         [](FakeShell& s, StartupParts&) {
+             s.run_error = shell::ShellError{"could not find the WebView2 Runtime", true};
+         },
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        shell_ = FakeShell{};
+        shell_.app.windows["main"].name = "main";
+        std::vector<std::string> shown;
+        bool stderr_first = false;
+        StartupParts p = parts();
+        p.show_fatal = [&](const std::string& message) {
+            shown.push_back(message);
+            stderr_first = !::testing::internal::GetCapturedStderr().empty();
+            ::testing::internal::CaptureStderr();
+        };
+        c.arrange(shell_, p);
+        const auto [status, err] = run(std::move(p));
+        EXPECT_EQ(status, 101);
+        if (!c.shown) {
+            EXPECT_TRUE(shown.empty());
+            EXPECT_THAT(err, HasSubstr("could not find the WebView2 Runtime at "));
+            continue;
+        }
+        EXPECT_EQ(shown, std::vector<std::string>{*c.shown});
+        EXPECT_TRUE(stderr_first) << "the line goes to standard error first";
+    }
 }
 
 TEST(ThreadWithStack, RunsTheWorkOnceAndWaits) {

@@ -23,8 +23,12 @@
 namespace qm::i3ipc {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+
+// The longest a request may take.
+Deadline soon() {
+    return Clock::now() + std::chrono::milliseconds(reply_timeout_ms);
+}
 
 enum class Behaviour {
     answer,
@@ -203,14 +207,15 @@ TEST(I3Socket, EveryBrokenReplyEndsWithinTheDeadlineAndTheNextRequestWorks) {
         SCOPED_TRACE(c.label);
         compositor.then(c.behaviour);
         const auto start = Clock::now();
-        const std::optional<std::string> reply = socket.request(MessageType::get_tree, "tree");
+        const std::optional<std::string> reply =
+            socket.request(MessageType::get_tree, "tree", soon());
         EXPECT_LT(Clock::now() - start, 3 * std::chrono::milliseconds(reply_timeout_ms));
         if (c.answered) {
             EXPECT_EQ(reply, "reply to tree");
         } else {
             EXPECT_EQ(reply, std::nullopt);
         }
-        EXPECT_EQ(socket.request(MessageType::run_command, "next"), "reply to next");
+        EXPECT_EQ(socket.request(MessageType::run_command, "next", soon()), "reply to next");
     }
 }
 
@@ -221,13 +226,13 @@ TEST(I3Socket, AClosedConnectionIsMadeAgainWithinTheRequest) {
     StandIn compositor;
     I3Socket socket(compositor.path);
     compositor.then(Behaviour::close_after);
-    ASSERT_EQ(socket.request(MessageType::get_tree, "first"), "reply to first");
+    ASSERT_EQ(socket.request(MessageType::get_tree, "first", soon()), "reply to first");
     const auto give_up = Clock::now() + 5s;
     while (compositor.closed_connections() == 0 && Clock::now() < give_up) {
         std::this_thread::sleep_for(1ms);
     }
     ASSERT_EQ(compositor.closed_connections(), 1);
-    EXPECT_EQ(socket.request(MessageType::get_tree, "second"), "reply to second");
+    EXPECT_EQ(socket.request(MessageType::get_tree, "second", soon()), "reply to second");
 }
 
 TEST(I3Socket, NobodyThereOrNoUsablePathIsNoAnswerAtOnce) {
@@ -241,7 +246,7 @@ TEST(I3Socket, NobodyThereOrNoUsablePathIsNoAnswerAtOnce) {
     }
     const auto start = Clock::now();
     EXPECT_FALSE(open_answering_socket(gone).has_value());
-    EXPECT_EQ(I3Socket(gone).request(MessageType::get_tree, ""), std::nullopt);
+    EXPECT_EQ(I3Socket(gone).request(MessageType::get_tree, "", soon()), std::nullopt);
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(reply_timeout_ms));
 
     const struct {

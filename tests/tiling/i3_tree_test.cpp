@@ -6,8 +6,11 @@
 // (tiling_window_control_test).
 #include "i3_tree.h"
 
+#include "i3_protocol.h"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -94,11 +97,20 @@ std::string with_raw_title(std::string tree, const std::string& placeholder,
 
 const std::string fffd = "\xEF\xBF\xBD";
 
+struct Expected {
+    std::uint64_t id;
+    std::string title;
+    WorkArea area;
+    SnapRect frame;
+    bool floating;
+    bool fullscreen;
+};
+
 struct TreeCase {
     const char* label;
     Dialect dialect;
     std::string tree;
-    FocusedContainer expected;
+    Expected expected;
 };
 
 TEST(ReadFocusedContainer, FindsTheWindowItsFrameAndItsWorkspace) {
@@ -143,6 +155,7 @@ TEST(ReadFocusedContainer, FindsTheWindowItsFrameAndItsWorkspace) {
         SCOPED_TRACE(c.label);
         const std::optional<FocusedContainer> read = read_focused_container(c.tree, c.dialect);
         ASSERT_TRUE(read.has_value());
+        EXPECT_TRUE(read->placeable);
         EXPECT_EQ(read->id, c.expected.id);
         EXPECT_EQ(read->title, c.expected.title);
         EXPECT_EQ(read->area, c.expected.area);
@@ -169,13 +182,6 @@ TEST(ReadFocusedContainer, NoWindowWhenTheFocusIsOnNoneOrTheReplyIsNoTree) {
         {"a focused window outside any workspace",
          node("root", 1, "root", rect(0, 0, 1, 1), {{"nodes", {i3_window({{"focused", true}})}}})
              .dump()},
-        {"a coordinate past 32 bits",
-         i3_tree({i3_window(
-             {{"focused", true},
-              {"rect", {{"x", 4294967296LL}, {"y", 0}, {"width", 1}, {"height", 1}}}})})},
-        {"a negative size", i3_tree({i3_window({{"focused", true}, {"rect", rect(0, 0, -1, 5)}})})},
-        {"an id that is no number", i3_tree({i3_window({{"focused", true}, {"id", "7"}})})},
-        {"a negative id", i3_tree({i3_window({{"focused", true}, {"id", -7}})})},
         {"not JSON", "i3-ipc"},
         {"cut short", i3_tree({i3_window({{"focused", true}})}).substr(0, 200)},
         {"empty", ""},
@@ -186,6 +192,109 @@ TEST(ReadFocusedContainer, NoWindowWhenTheFocusIsOnNoneOrTheReplyIsNoTree) {
         EXPECT_FALSE(read_focused_container(c.tree, Dialect::i3).has_value());
         EXPECT_FALSE(read_focused_container(c.tree, Dialect::sway).has_value());
     }
+}
+
+// The tree's text with the first `placeholder` replaced by `text`, which a
+// JSON writer would not write.
+std::string with_raw(std::string tree, const std::string& placeholder, const std::string& text) {
+    return with_raw_title(std::move(tree), "\"" + placeholder + "\"", text);
+}
+
+TEST(ReadFocusedContainer, OneBadValueCostsOnlyItself) {
+    const Json focused = {{"focused", true}};
+    const std::string other = "@other@";
+    // Two windows: the focused xterm and another one whose values go bad.
+    const auto tree_with = [&](const std::string& placeholder, const std::string& text,
+                               Json focused_extra = Json::object()) {
+        Json mine = i3_window(focused);
+        mine.update(focused_extra);
+        Json theirs = i3_window({{"id", 12}, {"name", other}, {"percent", other}});
+        return with_raw(i3_tree({std::move(theirs), std::move(mine)}), placeholder, text);
+    };
+    const struct {
+        const char* label;
+        std::string tree;
+        std::string title;
+        bool placeable;
+    } cases[] = {
+        {"a number no reader holds, elsewhere", tree_with(other, "1e400"), "xterm", true},
+        {"a number of 400 digits, elsewhere", tree_with(other, std::string(400, '9')), "xterm",
+         true},
+        {"a raw control character in another title", tree_with(other, "\"a\x01\x1f\tb\""), "xterm",
+         true},
+        {"half a surrogate pair in another title", tree_with(other, R"("a\ud800b")"), "xterm",
+         true},
+        {"an escape that names nothing in another title", tree_with(other, R"("a\x\u12G4")"),
+         "xterm", true},
+        {"raw control characters in the focused title are kept as characters",
+         tree_with("@mine@", "\"tab\there\x01\"", {{"name", "@mine@"}}), "tab\there\x01", true},
+        {"halves of surrogate pairs in the focused title are decoded lossily",
+         tree_with("@mine@", R"("\udc00 lone \ud83d\ud83d\ude00 pair \ud800")",
+                   {{"name", "@mine@"}}),
+         fffd + " lone " + fffd + "\xF0\x9F\x98\x80 pair " + fffd, true},
+        {"a float in the focused window's rect: its title, no snap",
+         tree_with("@x@", "0.5", {{"rect", {{"x", "@x@"}, {"y", 0}, {"width", 1}, {"height", 1}}}}),
+         "xterm", false},
+        {"a coordinate past 32 bits in the focused window: no snap",
+         tree_with(other, "0",
+                   {{"rect", {{"x", 4294967296LL}, {"y", 0}, {"width", 1}, {"height", 1}}}}),
+         "xterm", false},
+        {"an edge past 32 bits in the focused window: no snap",
+         tree_with(other, "0", {{"rect", rect(2147483000, 0, 1000, 5)}}), "xterm", false},
+        {"a negative size: no snap", tree_with(other, "0", {{"rect", rect(0, 0, -1, 5)}}), "xterm",
+         false},
+        {"an id that is no number: no snap", tree_with(other, "0", {{"id", "7"}}), "xterm", false},
+        {"a negative id: no snap", tree_with(other, "0", {{"id", -7}}), "xterm", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::optional<FocusedContainer> read = read_focused_container(c.tree, Dialect::i3);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(read->title, c.title);
+        EXPECT_EQ(read->placeable, c.placeable);
+        if (c.placeable) {
+            EXPECT_EQ(read->id, 94106088859040ULL);
+        }
+    }
+}
+
+TEST(ReadFocusedContainer, TheWorkAreaAndEveryFrameSentBackLieOnTheOutput) {
+    // A workspace that claims nearly all of 32 bits on a 1280x1024 output,
+    // and a floating window placed far past the output's edge.
+    Json window = i3_window({{"focused", true},
+                             {"floating", "user_on"},
+                             {"rect", rect(2000000000, -2000000000, 100000, 50)}});
+    Json workspace =
+        node("workspace", 3, "1", rect(-1000000000, -1000000000, 2147483647, 2147483647));
+    workspace["nodes"] = {std::move(window)};
+    Json output = node("output", 2, "screen", rect(0, 0, 1280, 1024));
+    output["nodes"] = {std::move(workspace)};
+    Json root = node("root", 1, "root", rect(0, 0, 1280, 1024));
+    root["nodes"] = {std::move(output)};
+    const std::optional<FocusedContainer> read = read_focused_container(root.dump(), Dialect::i3);
+    ASSERT_TRUE(read.has_value());
+    ASSERT_TRUE(read->placeable);
+    EXPECT_EQ(read->area, (WorkArea{0, 0, 1280, 1024}));
+    EXPECT_EQ(restore_commands(*read).text,
+              "[con_id=94106088859040] resize set 1280 px 50 px, "
+              "move absolute position 0 px 0 px");
+}
+
+// The widest tree read: as many empty objects as fit in max_reply_size
+// beside the focused window. Read in linear time (tens of milliseconds; a
+// reader that rescanned a container after each member took minutes); the
+// bound is that of a fault, the figure is bench/core's.
+TEST(ReadFocusedContainer, TheWidestTreeIsReadInLinearTime) {
+    const std::string window = i3_tree({i3_window({{"focused", true}})});
+    std::string tree = R"({"type":"root","nodes":[)";
+    while (tree.size() + window.size() + 8 < max_reply_size) tree += "{},";
+    tree += window + "]}";
+    ASSERT_LE(tree.size(), max_reply_size);
+    const auto start = std::chrono::steady_clock::now();
+    const std::optional<FocusedContainer> read = read_focused_container(tree, Dialect::i3);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->title, "xterm");
 }
 
 TEST(ReadVersion, TellsSwayFromI3AndNothingElseForEither) {

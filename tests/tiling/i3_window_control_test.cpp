@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -33,7 +36,8 @@ class ScriptedChannel final : public I3Channel {
     ScriptedChannel(std::deque<std::optional<std::string>> replies, std::vector<Request>& log)
         : replies_(std::move(replies)), log_(log) {}
 
-    std::optional<std::string> request(MessageType type, std::string_view payload) override {
+    std::optional<std::string> request(MessageType type, std::string_view payload,
+                                       Deadline) override {
         log_.push_back({type, std::string(payload)});
         if (replies_.empty()) return std::nullopt;
         auto reply = std::move(replies_.front());
@@ -47,20 +51,23 @@ class ScriptedChannel final : public I3Channel {
 };
 
 // A tiled window (container 42) focused on a workspace at 0,30 1280x994.
-const std::string tiled_tree = R"({"type":"root","nodes":[{"type":"output","nodes":[
+const std::string tiled_tree =
+    R"({"type":"root","nodes":[{"type":"output","rect":{"x":0,"y":0,"width":1280,"height":1024},"nodes":[
   {"type":"workspace","rect":{"x":0,"y":30,"width":1280,"height":994},"nodes":[
     {"type":"con","id":42,"name":"Editor","window":7,"focused":true,"fullscreen_mode":0,
      "floating":"auto_off","rect":{"x":0,"y":30,"width":1280,"height":994}}]}]}]})";
 
 // A floating, fullscreen one, at 10,40 300x200 (i3: its rect is its frame).
-const std::string floating_fullscreen_tree = R"({"type":"root","nodes":[{"type":"output","nodes":[
+const std::string floating_fullscreen_tree =
+    R"({"type":"root","nodes":[{"type":"output","rect":{"x":0,"y":0,"width":1280,"height":1024},"nodes":[
   {"type":"workspace","rect":{"x":0,"y":30,"width":1280,"height":994},"floating_nodes":[
     {"type":"floating_con","id":5,"nodes":[
       {"type":"con","id":43,"name":"Video","window":8,"focused":true,"fullscreen_mode":1,
        "floating":"user_on","rect":{"x":10,"y":40,"width":300,"height":200}}]}]}]}]})";
 
 // A workspace too small for a snap: its left half has no width.
-const std::string tiny_tree = R"({"type":"root","nodes":[{"type":"output","nodes":[
+const std::string tiny_tree =
+    R"({"type":"root","nodes":[{"type":"output","rect":{"x":0,"y":0,"width":1280,"height":1024},"nodes":[
   {"type":"workspace","rect":{"x":0,"y":0,"width":2,"height":2},"nodes":[
     {"type":"con","id":44,"name":"Tiny","window":9,"focused":true,
      "rect":{"x":0,"y":0,"width":2,"height":2}}]}]}]})";
@@ -155,6 +162,51 @@ TEST(I3WindowControl, TitleIsTheFocusedNameOrNoWindow) {
         EXPECT_EQ(control.foreground_window_title(), c.expected);
         EXPECT_EQ(log, std::vector<Request>{tree()});
     }
+}
+
+// Answers the first tree request only when let go, with `tree`; records
+// nothing (it runs on the backend's thread while the test reads).
+class HeldChannel final : public I3Channel {
+  public:
+    explicit HeldChannel(std::string tree) : tree_(std::move(tree)) {}
+    std::optional<std::string> request(MessageType, std::string_view, Deadline) override {
+        std::unique_lock lock(mutex_);
+        released_.wait(lock, [this] { return let_go_; });
+        return tree_;
+    }
+    void let_go() {
+        {
+            const std::lock_guard lock(mutex_);
+            let_go_ = true;
+        }
+        released_.notify_all();
+    }
+
+  private:
+    std::string tree_;
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool let_go_ = false;
+};
+
+// While the tree is late (a compositor that is slow to answer or sends
+// megabytes), each title read costs the main loop poll_wait and answers
+// what the last read said; the late tree counts once it is in.
+TEST(I3WindowControl, ALateTreeCostsAPollItsWaitAndTheTitleComesLater) {
+    auto held = std::make_unique<HeldChannel>(tiled_tree);
+    HeldChannel& channel = *held;
+    I3WindowControl control(std::move(held), Dialect::i3);
+    for (int poll = 0; poll < 3; ++poll) {
+        const auto start = Clock::now();
+        EXPECT_EQ(control.foreground_window_title(), std::nullopt);
+        const auto took = Clock::now() - start;
+        EXPECT_GE(took, poll_wait);
+        EXPECT_LT(took, poll_wait + std::chrono::milliseconds(200));
+    }
+    channel.let_go();
+    std::optional<WindowTitle> title;
+    for (int poll = 0; poll < 50 && !title; ++poll) title = control.foreground_window_title();
+    EXPECT_EQ(title, WindowTitle(std::string("Editor")));
 }
 
 }  // namespace

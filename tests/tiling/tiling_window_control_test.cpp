@@ -426,7 +426,7 @@ TEST_P(TilingTest, EveryActionPutsTheFrameWhereSnapLayoutSays) {
         ASSERT_GT(seen->area.top, seen->output.top) << "no bar reserves space on this output";
     }
     // The core's table, maximize first: the window starts tiled.
-    for (const auto& [action, name] : qm::snap_actions) {
+    for (const auto& [action, name, action_region] : qm::snap_actions) {
         EXPECT_TRUE(snaps_to(name, [action = action](const Seen& s) { return region(action, s); }));
     }
 }
@@ -464,22 +464,30 @@ TEST_P(TilingTest, TitleFollowsTheFocus) {
     EXPECT_EQ(qm::active_window_text(control_->foreground_window_title()), title_);
 }
 
-// A compositor that stops answering (SIGSTOP) costs each command a bounded
-// wait, and the title read falls back; awake again, it answers as before.
+// A compositor that stops answering (SIGSTOP) costs a title read the
+// poll's wait and a snap the snap's wait at most: while the tree is late the
+// last title stands, once the request's second has passed there is no
+// window; awake again, it answers as before.
 TEST_P(TilingTest, HungCompositorCostsEachCommandABoundedWait) {
+    ASSERT_EQ(qm::active_window_text(control_->foreground_window_title()), title_);
     const pid_t compositor = compositor_pid();
     ASSERT_GT(compositor, 0);
     ASSERT_EQ(kill(compositor, SIGSTOP), 0);
+    const auto slack = 300ms;
     const auto start = Clock::now();
-    const std::string title = qm::active_window_text(control_->foreground_window_title());
+    const std::string late = qm::active_window_text(control_->foreground_window_title());
     const auto after_title = Clock::now();
     snap(*control_, "left-half");
     const auto after_snap = Clock::now();
+    const std::string gone = qm::active_window_text(control_->foreground_window_title());
+    const auto after_second_title = Clock::now();
     ASSERT_EQ(kill(compositor, SIGCONT), 0);
 
-    EXPECT_EQ(title, qm::no_active_window);
-    EXPECT_LT(after_title - start, 5s);
-    EXPECT_LT(after_snap - after_title, 5s);
+    EXPECT_EQ(late, title_);
+    EXPECT_LT(after_title - start, qm::poll_wait + slack);
+    EXPECT_LT(after_snap - after_title, qm::snap_wait + slack);
+    EXPECT_EQ(gone, qm::no_active_window);
+    EXPECT_LT(after_second_title - after_snap, qm::poll_wait + slack);
     EXPECT_TRUE(wait_until(
         [&] { return qm::active_window_text(control_->foreground_window_title()) == title_; }));
 }

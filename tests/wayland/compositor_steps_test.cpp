@@ -133,6 +133,26 @@ TEST(CompositorSteps, TitleComesFromTheModelOrFromAskingWithTheLastAnswerKept) {
     EXPECT_EQ(control.foreground_window_title(), std::nullopt);
 }
 
+// Whoever holds a compositor's name and has never answered counts as not
+// there once a read has gone unanswered: snaps pass it over, title reads
+// look again after silent_retry. Any answer, a model report too, ends that.
+TEST(CompositorSteps, AnOwnerThatNeverAnsweredIsSilentUntilItAnswers) {
+    Requests log;
+    Script script{FocusedWindow{"asked", below_top_bar}, false, std::nullopt};
+    CompositorWindowControl control(std::make_unique<ScriptedCompositor>(log, script));
+    EXPECT_FALSE(control.silent(false));  // nothing asked yet
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(control.foreground_window_title(), std::nullopt);
+    EXPECT_TRUE(control.silent(false));
+    EXPECT_TRUE(control.silent(true));  // the retry is seconds away
+
+    script.model = KnownFocus{"late report"};
+    EXPECT_FALSE(control.silent(false));
+    script.model.reset();
+    EXPECT_FALSE(control.silent(false));  // once answered, never silent again
+    EXPECT_LT(std::chrono::steady_clock::now() - start, silent_retry);
+}
+
 TEST(KwinReport, OnlyThisRunsWellFormedReportIsAWindow) {
     EXPECT_EQ(report_body("abc12 0 0 1 1 t", "abc12"), "0 0 1 1 t");
     EXPECT_EQ(report_body("abc1 0 0 1 1 t", "abc12"), std::nullopt);    // an earlier run's

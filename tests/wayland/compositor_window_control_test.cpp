@@ -24,6 +24,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -452,6 +453,16 @@ Outcome run(const std::vector<std::string>& args) {
     return out;
 }
 
+// Our extension switched off or on through GNOME Shell (method
+// "DisableExtension" or "EnableExtension"): the one with-gnome-shell enabled,
+// in the format the running shell loads.
+Outcome switch_extension(const char* method) {
+    const char* uuid = std::getenv("QM_EXTENSION_UUID");
+    return run({"gdbus", "call", "--session", "--dest", "org.gnome.Shell", "--object-path",
+                "/org/gnome/Shell", "--method", std::string("org.gnome.Shell.Extensions.") + method,
+                uuid != nullptr ? uuid : "(with-gnome-shell names none)"});
+}
+
 // A call to our GNOME extension from another process (gdbus).
 Outcome gdbus_to_extension(const std::string& method, const std::vector<std::string>& args = {}) {
     std::vector<std::string> argv = {"gdbus",
@@ -545,18 +556,25 @@ TEST_P(CompositorWindowControlTest, TitleComesBack) {
 TEST_P(CompositorWindowControlTest, EveryActionPutsTheFrameWhereSnapLayoutSays) {
     // The core's table: maximize first, so the placement after it has to take
     // a maximized window out of that state.
-    for (const auto& [action, name] : qm::snap_actions) {
+    std::size_t landed = 0;
+    for (const auto& [action, name, region] : qm::snap_actions) {
         SCOPED_TRACE(std::string(name));
         snap(name);
-        EXPECT_TRUE(frame_becomes([&](const Seen& seen) {
+        const bool there = frame_becomes([&](const Seen& seen) {
             const qm::SnapTarget target = qm::snap_layout(action, seen.area, gap);
             return target.kind == qm::SnapKind::Maximize
                        ? qm::SnapRect{seen.area.left, seen.area.top,
                                       seen.area.right - seen.area.left,
                                       seen.area.bottom - seen.area.top}
                        : target.rect;
-        }));
+        });
+        EXPECT_TRUE(there);
+        landed += there ? 1 : 0;
     }
+    // For the logs of runs on other releases: how many landed, at a glance.
+    std::printf("SNAPS %s %s: %zu/%zu landed\n", on_gnome() ? "GNOME Shell" : "KWin",
+                GetParam() == Kind::native ? "native" : "XWayland", landed,
+                qm::snap_actions.size());
 }
 
 // Maximize and at once another snap, many times over: the second lands
@@ -830,13 +848,7 @@ TEST_P(CompositorWindowControlTest, SpoofedKwinReportsAreDropped) {
 TEST_P(CompositorWindowControlTest, ExtensionDisabledFallsBackAndEnabledComesBack) {
     if (!on_gnome()) GTEST_SKIP() << "GNOME Shell only";
     settle();
-    const auto extension = [](const char* method) {
-        return run({"gdbus", "call", "--session", "--dest", "org.gnome.Shell", "--object-path",
-                    "/org/gnome/Shell", "--method",
-                    std::string("org.gnome.Shell.Extensions.") + method,
-                    "quiltmark-gnome43@quiltmark.app"});
-    };
-    ASSERT_EQ(extension("DisableExtension").status, 0);
+    ASSERT_EQ(switch_extension("DisableExtension").status, 0);
     ASSERT_TRUE(wait_until([] { return name_owner("org.quiltmark.Shell").empty(); },
                            std::chrono::seconds(10)));
     const std::string read = qm::active_window_text(control_->foreground_window_title());
@@ -845,7 +857,7 @@ TEST_P(CompositorWindowControlTest, ExtensionDisabledFallsBackAndEnabledComesBac
     } else {
         EXPECT_NE(read, title_);
     }
-    ASSERT_EQ(extension("EnableExtension").status, 0);
+    ASSERT_EQ(switch_extension("EnableExtension").status, 0);
     EXPECT_TRUE(wait_until(
         [&] { return qm::active_window_text(control_->foreground_window_title()) == title_; },
         std::chrono::seconds(5)));
@@ -853,6 +865,150 @@ TEST_P(CompositorWindowControlTest, ExtensionDisabledFallsBackAndEnabledComesBac
     EXPECT_TRUE(frame_becomes([](const Seen& seen) {
         return qm::snap_layout(qm::SnapAction::right_half, seen.area, gap).rect;
     }));
+}
+
+// ---------------------------------------------------------------------------
+// Other programs holding the names Quiltmark looks for.
+
+// This test program again (--hold NAME): holds NAME on the session bus and
+// never answers anything sent to it, as a program that squats a name would.
+class NameHolder {
+  public:
+    explicit NameHolder(const char* name) {
+        const gchar* argv[] = {self_path.c_str(), "--hold", name, nullptr};
+        g_spawn_async(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_DO_NOT_REAP_CHILD,
+                      nullptr, nullptr, &pid_, nullptr);
+        held_ = wait_until([&] { return !name_owner(name).empty(); }, std::chrono::seconds(10));
+    }
+    ~NameHolder() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    NameHolder(const NameHolder&) = delete;
+    NameHolder& operator=(const NameHolder&) = delete;
+    bool held() const { return held_; }
+
+  private:
+    GPid pid_ = 0;
+    bool held_ = false;
+};
+
+int hold_name(const char* name) {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (bus == nullptr) return 1;
+    // Every call that comes in is dropped before GDBus could answer it,
+    // even with an error.
+    g_dbus_connection_add_filter(
+        bus,
+        [](GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer) -> GDBusMessage* {
+            if (incoming &&
+                g_dbus_message_get_message_type(message) == G_DBUS_MESSAGE_TYPE_METHOD_CALL) {
+                g_object_unref(message);
+                return nullptr;
+            }
+            return message;
+        },
+        nullptr, nullptr);
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+        g_variant_new("(su)", name, 4U /* do not queue */), G_VARIANT_TYPE("(u)"),
+        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    if (reply == nullptr) return 1;
+    g_variant_unref(reply);
+    for (;;) pause();  // never dispatches: nothing sent here is answered
+}
+
+// What `body` writes to this process's standard error.
+std::string standard_error_of(const std::function<void()>& body) {
+    std::fflush(stderr);
+    char path[] = "/tmp/qm-stderr-XXXXXX";
+    const int file = mkstemp(path);
+    const int saved = dup(2);
+    dup2(file, 2);
+    body();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    close(file);
+    unlink(path);
+    return text.str();
+}
+
+// Each title read of `control` within the poll's wait (and a little more);
+// answers the last one's text.
+std::string read_within_poll_wait(qm::WindowControl& control) {
+    const auto start = Clock::now();
+    const std::string title = qm::active_window_text(control.foreground_window_title());
+    EXPECT_LT(Clock::now() - start, qm::poll_wait + std::chrono::milliseconds(300)) << title;
+    return title;
+}
+
+// A program that holds org.kde.KWin and never answers: on GNOME the
+// extension is used all the same; without the extension it costs the first
+// read's wait and then counts as absent (X11 answers). A program that holds our
+// extension's name while GNOME Shell does not is named once on standard
+// error and never used, nor is a second holder of our own name silent.
+TEST_P(CompositorWindowControlTest, ProgramsHoldingTheNamesAreNamedOrPassedOver) {
+    if (!on_gnome()) GTEST_SKIP() << "GNOME Shell only";
+    if (GetParam() != Kind::xwayland) GTEST_SKIP() << "read back through X11 as well";
+    settle();
+    const std::string our_name_held = standard_error_of([] {
+        // control_ holds org.quiltmark.Quiltmark: this one queues for it.
+        const auto second = qm::make_window_control();
+        read_within_poll_wait(*second);
+    });
+    EXPECT_NE(our_name_held.find("org.quiltmark.Quiltmark is held by the connection :"),
+              std::string::npos)
+        << our_name_held;
+    EXPECT_NE(our_name_held.find("process " + std::to_string(getpid())), std::string::npos)
+        << our_name_held;
+
+    // From here on each window control made is the only one, and holds our name.
+    const std::string ours = name_owner("org.quiltmark.Quiltmark");
+    control_.reset();
+    ASSERT_TRUE(wait_until([&] { return name_owner("org.quiltmark.Quiltmark") != ours; },
+                           std::chrono::seconds(5)));
+
+    auto kwin = std::make_unique<NameHolder>("org.kde.KWin");
+    ASSERT_TRUE(kwin->held());
+    {
+        const auto control = qm::make_window_control();
+        for (int poll = 0; poll < 3; ++poll) EXPECT_EQ(read_within_poll_wait(*control), title_);
+    }
+
+    ASSERT_EQ(switch_extension("DisableExtension").status, 0);
+    ASSERT_TRUE(wait_until([] { return name_owner("org.quiltmark.Shell").empty(); },
+                           std::chrono::seconds(10)));
+    {
+        const auto control = qm::make_window_control();
+        // KWin's name, no answer: the first read, which has nothing to fall
+        // back on, waits as long as a snap; from then on it counts as absent.
+        const auto start = Clock::now();
+        qm::active_window_text(control->foreground_window_title());
+        EXPECT_LT(Clock::now() - start, qm::snap_wait + std::chrono::milliseconds(300));
+        for (int poll = 0; poll < 3; ++poll) EXPECT_EQ(read_within_poll_wait(*control), title_);
+    }
+    kwin.reset();
+
+    NameHolder shell("org.quiltmark.Shell");
+    ASSERT_TRUE(shell.held());
+    std::unique_ptr<qm::WindowControl> control;
+    const std::string shell_held = standard_error_of([&] {
+        control = qm::make_window_control();
+        for (int poll = 0; poll < 3; ++poll) EXPECT_EQ(read_within_poll_wait(*control), title_);
+    });
+    EXPECT_NE(shell_held.find("org.quiltmark.Shell is held by the connection :"), std::string::npos)
+        << shell_held;
+    EXPECT_NE(shell_held.find("not org.gnome.Shell's own connection"), std::string::npos)
+        << shell_held;
+    EXPECT_EQ(shell_held.find("org.quiltmark.Shell", shell_held.find("org.quiltmark.Shell") + 1),
+              std::string::npos)
+        << "said more than once: " << shell_held;
+    ASSERT_EQ(switch_extension("EnableExtension").status, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, CompositorWindowControlTest,
@@ -867,6 +1023,7 @@ int main(int argc, char** argv) {
     gchar* self = g_file_read_link("/proc/self/exe", nullptr);
     self_path = self != nullptr ? self : argv[0];
     g_free(self);
+    if (argc == 3 && std::string(argv[1]) == "--hold") return hold_name(argv[2]);
     // --window TITLE [SHAPE]: the client window (quiltmark-bar starts it too).
     if ((argc == 3 || argc == 4) && std::string(argv[1]) == "--window") {
         return run_window(argv[2], argc == 4 ? argv[3] : "plain");

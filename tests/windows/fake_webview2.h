@@ -14,6 +14,17 @@
 // E_NOTIMPL. Start at FakeRuntime, the record a test reads and sets, then the
 // free functions at the end, which raise the runtime's events.
 //
+// Navigation: "This operation starts a navigation and the corresponding
+// NavigationStarting event triggers sometime after Navigate runs" (Navigate);
+// "NavigationCompleted runs when the WebView has completely loaded
+// (concurrently when body.onload runs) or loading stopped with error"
+// (add_NavigationCompleted), with IsSuccess FALSE "for a navigation that
+// ended up in an error page", and OPERATION_CANCELED "For original
+// navigation if the app navigates the WebView2 in a rapid succession away
+// after the load for original navigation commenced, but before it
+// completed". Each Navigate or Reload raises the two on later turns of the
+// loop; a test decides each load's outcome (load_results).
+//
 // Not modelled: real timing (the runtime's answers come on a later turn of
 // the message loop, here the next one); deferrals; frames, workers and their
 // origins beyond "which filter sees this request"; the browser process shared
@@ -94,6 +105,15 @@ struct FakeRuntime {
     std::deque<HRESULT> controller_results;
     // The answer each AddScriptToExecuteOnDocumentCreated completes with.
     HRESULT script_result = S_OK;
+    // How each next load ends (IsSuccess, WebErrorStatus), in order; a
+    // success once used up.
+    struct LoadResult {
+        BOOL success;
+        WebErrorStatus status;
+    };
+    std::deque<LoadResult> load_results;
+    // A runtime new enough for ICoreWebView2Settings3 (browser accelerator keys).
+    bool offers_settings_3 = true;
 
     // --- what the shell did ------------------------------------------------
     std::wstring user_data_folder;
@@ -119,6 +139,12 @@ struct FakeRuntime {
     // AreDefaultContextMenusEnabled)
     BOOL devtools = TRUE;
     BOOL context_menus = TRUE;
+    BOOL status_bar = TRUE;
+    BOOL accelerator_keys = TRUE;
+    // Each load's id, in the order the loads started, and the id of each
+    // NavigationCompleted raised, with its outcome.
+    UINT64 last_navigation_id = 0;
+    std::vector<UINT64> completed_navigations;
     BOOL visible = -1;
     std::vector<BOOL> visibility;  // every put_IsVisible, in order
     RECT bounds{-1, -1, -1, -1};
@@ -136,6 +162,8 @@ struct FakeRuntime {
     ComPtr<ICoreWebView2NewWindowRequestedEventHandler> new_window_handler;
     ComPtr<ICoreWebView2PermissionRequestedEventHandler> permission_handler;
     ComPtr<ICoreWebView2DownloadStartingEventHandler> download_handler;
+    ComPtr<ICoreWebView2NavigationStartingEventHandler> navigation_starting_handler;
+    ComPtr<ICoreWebView2NavigationCompletedEventHandler> navigation_completed_handler;
     ICoreWebView2* web_view = nullptr;        // the latest one handed out (not owned)
     ICoreWebView2* web_view_other = nullptr;  // the same object through another interface
 
@@ -169,6 +197,49 @@ struct ProcessFailedArgs final : Object<ICoreWebView2ProcessFailedEventArgs> {
 
   private:
     ProcessFailedKind kind_;
+};
+
+struct NavigationStartingArgs final : Object<ICoreWebView2NavigationStartingEventArgs> {
+    NavigationStartingArgs(std::wstring uri, UINT64 id)
+        : ComObject(iid_navigation_starting_event_args), uri_(std::move(uri)), id_(id) {}
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+        *uri = co_string(uri_);
+        return S_OK;
+    }
+    QM_UNUSED_SLOT(get_IsUserInitiated, BOOL*)
+    QM_UNUSED_SLOT(get_IsRedirected, BOOL*)
+    QM_UNUSED_SLOT(get_RequestHeaders, IUnknown**)
+    QM_UNUSED_SLOT(get_Cancel, BOOL*)
+    QM_UNUSED_SLOT(put_Cancel, BOOL)
+    HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override {
+        *id = id_;
+        return S_OK;
+    }
+
+  private:
+    std::wstring uri_;
+    UINT64 id_;
+};
+
+struct NavigationCompletedArgs final : Object<ICoreWebView2NavigationCompletedEventArgs> {
+    NavigationCompletedArgs(UINT64 id, FakeRuntime::LoadResult result)
+        : ComObject(iid_navigation_completed_event_args), id_(id), result_(result) {}
+    HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* success) override {
+        *success = result_.success;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_WebErrorStatus(WebErrorStatus* status) override {
+        *status = result_.status;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override {
+        *id = id_;
+        return S_OK;
+    }
+
+  private:
+    UINT64 id_;
+    FakeRuntime::LoadResult result_;
 };
 
 struct Response final : Object<ICoreWebView2WebResourceResponse> {
@@ -325,8 +396,28 @@ struct DownloadArgs final : Object<ICoreWebView2DownloadStartingEventArgs> {
     BOOL handled = FALSE;
 };
 
-struct Settings final : Object<ICoreWebView2Settings> {
-    explicit Settings(FakeRuntime& runtime) : ComObject(iid_settings), runtime_(runtime) {}
+// The settings object; ICoreWebView2Settings3 only where the runtime has it.
+struct Settings final : ICoreWebView2Settings3 {
+    explicit Settings(FakeRuntime& runtime) : runtime_(runtime) {}
+    virtual ~Settings() = default;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+        if (!object) return E_POINTER;
+        *object = nullptr;
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, iid_settings) ||
+            (runtime_.offers_settings_3 && IsEqualIID(riid, iid_settings_3)))
+            *object = static_cast<ICoreWebView2Settings3*>(this);
+        if (!*object) return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --refs_;
+        if (left == 0) delete this;
+        return left;
+    }
+
     QM_UNUSED_SLOT(get_IsScriptEnabled, BOOL*)
     QM_UNUSED_SLOT(put_IsScriptEnabled, BOOL)
     QM_UNUSED_SLOT(get_IsWebMessageEnabled, BOOL*)
@@ -336,8 +427,14 @@ struct Settings final : Object<ICoreWebView2Settings> {
     }
     QM_UNUSED_SLOT(get_AreDefaultScriptDialogsEnabled, BOOL*)
     QM_UNUSED_SLOT(put_AreDefaultScriptDialogsEnabled, BOOL)
-    QM_UNUSED_SLOT(get_IsStatusBarEnabled, BOOL*)
-    QM_UNUSED_SLOT(put_IsStatusBarEnabled, BOOL)
+    HRESULT STDMETHODCALLTYPE get_IsStatusBarEnabled(BOOL* enabled) override {
+        *enabled = runtime_.status_bar;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_IsStatusBarEnabled(BOOL enabled) override {
+        runtime_.status_bar = enabled;
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE get_AreDevToolsEnabled(BOOL* enabled) override {
         *enabled = runtime_.devtools;
         return S_OK;
@@ -361,9 +458,20 @@ struct Settings final : Object<ICoreWebView2Settings> {
         runtime_.zoom_control = enabled;
         return S_OK;
     }
+    QM_UNUSED_SLOT(get_UserAgent)
+    QM_UNUSED_SLOT(put_UserAgent)
+    HRESULT STDMETHODCALLTYPE get_AreBrowserAcceleratorKeysEnabled(BOOL* enabled) override {
+        *enabled = runtime_.accelerator_keys;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_AreBrowserAcceleratorKeysEnabled(BOOL enabled) override {
+        runtime_.accelerator_keys = enabled;
+        return S_OK;
+    }
 
   private:
     FakeRuntime& runtime_;
+    std::atomic<ULONG> refs_{1};
 };
 
 // The same web view reached through an interface of its own: an object that
@@ -414,11 +522,17 @@ struct WebView final : ICoreWebView2_22, ICoreWebView2OtherFace {
         // injected script is ready to run": only the scripts whose addition
         // has completed apply to this navigation.
         runtime_.navigations.push_back({uri, runtime_.scripts_ready});
+        start_load(uri);
         return S_OK;
     }
     QM_UNUSED_SLOT(NavigateToString, LPCWSTR)
-    QM_UNUSED_SLOT(add_NavigationStarting, ICoreWebView2NavigationStartingEventHandler*,
-                   EventToken*)
+    HRESULT STDMETHODCALLTYPE add_NavigationStarting(
+        ICoreWebView2NavigationStartingEventHandler* handler, EventToken* token) override {
+        runtime_.steps.push_back("navigation-starting");
+        runtime_.navigation_starting_handler = handler;
+        token->value = 7;
+        return S_OK;
+    }
     QM_UNUSED_SLOT(remove_NavigationStarting, EventToken)
     QM_UNUSED_SLOT(add_ContentLoading, ICoreWebView2ContentLoadingEventHandler*, EventToken*)
     QM_UNUSED_SLOT(remove_ContentLoading, EventToken)
@@ -426,8 +540,13 @@ struct WebView final : ICoreWebView2_22, ICoreWebView2OtherFace {
     QM_UNUSED_SLOT(remove_SourceChanged, EventToken)
     QM_UNUSED_SLOT(add_HistoryChanged, ICoreWebView2HistoryChangedEventHandler*, EventToken*)
     QM_UNUSED_SLOT(remove_HistoryChanged, EventToken)
-    QM_UNUSED_SLOT(add_NavigationCompleted, ICoreWebView2NavigationCompletedEventHandler*,
-                   EventToken*)
+    HRESULT STDMETHODCALLTYPE add_NavigationCompleted(
+        ICoreWebView2NavigationCompletedEventHandler* handler, EventToken* token) override {
+        runtime_.steps.push_back("navigation-completed");
+        runtime_.navigation_completed_handler = handler;
+        token->value = 8;
+        return S_OK;
+    }
     QM_UNUSED_SLOT(remove_NavigationCompleted, EventToken)
     QM_UNUSED_SLOT(add_FrameNavigationStarting, ICoreWebView2NavigationStartingEventHandler*,
                    EventToken*)
@@ -482,6 +601,7 @@ struct WebView final : ICoreWebView2_22, ICoreWebView2OtherFace {
         runtime_.steps.push_back("reload");
         runtime_.hung_since.reset();
         runtime_.navigations.push_back({runtime_.source, runtime_.scripts_ready});
+        start_load(runtime_.source);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override {
@@ -625,6 +745,36 @@ struct WebView final : ICoreWebView2_22, ICoreWebView2OtherFace {
                    WebResourceContext, WebResourceRequestSourceKinds)
 
   private:
+    // The load's two events, each on a later turn; a load that a newer one
+    // replaced before it completed ends as canceled.
+    void start_load(const std::wstring& uri) {
+        const UINT64 id = ++runtime_.last_navigation_id;
+        FakeRuntime::LoadResult result{TRUE, WebErrorStatus{}};
+        if (!runtime_.load_results.empty()) {
+            result = runtime_.load_results.front();
+            runtime_.load_results.pop_front();
+        }
+        FakeRuntime* runtime = &runtime_;
+        const ComPtr<ICoreWebView2> self = primary();
+        later([runtime, self, uri, id, result] {
+            if (runtime->web_view != self.Get() || !runtime->navigation_starting_handler) return;
+            const ComPtr<NavigationStartingArgs> starting =
+                adopt(new NavigationStartingArgs(uri, id));
+            runtime->navigation_starting_handler->Invoke(self.Get(), starting.Get());
+            later([runtime, self, id, result] {
+                if (runtime->web_view != self.Get()) return;
+                const bool replaced = runtime->last_navigation_id != id;
+                const FakeRuntime::LoadResult outcome =
+                    replaced ? FakeRuntime::LoadResult{FALSE, WebErrorStatus::operation_canceled}
+                             : result;
+                runtime->completed_navigations.push_back(id);
+                const ComPtr<NavigationCompletedArgs> completed =
+                    adopt(new NavigationCompletedArgs(id, outcome));
+                runtime->navigation_completed_handler->Invoke(self.Get(), completed.Get());
+            });
+        });
+    }
+
     FakeRuntime& runtime_;
     std::atomic<ULONG> refs_{1};
 };
@@ -727,17 +877,17 @@ struct Environment final : Object<ICoreWebView2Environment> {
 
 #undef QM_UNUSED_SLOT
 
-// The way into the stand-in runtime, as discovery finds it: the version
-// installed at the time. Like the real one, it answers on a later turn of the
-// loop; an entry found before the installed version changed can no longer
-// make an environment.
-inline HRESULT start_environment(
-    const EnvironmentEntry& entry, const wchar_t* user_data_folder,
-    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+// The stand-in runtime's environment creation, as create_environment()
+// starts it: the version installed at the time, or no runtime at all. Like
+// the real one, it answers on a later turn of the loop; an environment asked
+// for before the installed version changed cannot be made any more.
+inline HRESULT create_environment(
+    PCWSTR user_data_folder, ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
     FakeRuntime* runtime = runtime_in_use;
+    if (runtime->installed_version.empty()) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
     runtime->user_data_folder = user_data_folder ? user_data_folder : L"";
     ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> completed = handler;
-    const std::wstring version = entry.version;
+    const std::wstring version = runtime->installed_version;
     later([runtime, completed, version] {
         if (version != runtime->installed_version) {
             completed->Invoke(HRESULT_FROM_WIN32(ERROR_PRODUCT_UNINSTALLED), nullptr);
@@ -749,13 +899,6 @@ inline HRESULT start_environment(
         completed->Invoke(S_OK, environment.Get());
     });
     return S_OK;
-}
-
-// What discovery finds now: nothing once the runtime is uninstalled.
-inline std::optional<EnvironmentEntry> entry() {
-    if (runtime_in_use->installed_version.empty()) return std::nullopt;
-    return EnvironmentEntry{EnvironmentEntry::Kind::loader, nullptr, &start_environment, nullptr,
-                            runtime_in_use->installed_version};
 }
 
 // Runs the tasks posted to this thread (post_to_loop with no window), as the

@@ -72,9 +72,21 @@ TEST(WebView2Abi, MethodsTheShellCallsSitInTheirPublishedSlots) {
     EXPECT_EQ(slot_of(&ICoreWebView2NewWindowRequestedEventHandler::Invoke), 3);
     EXPECT_EQ(slot_of(&ICoreWebView2PermissionRequestedEventHandler::Invoke), 3);
     EXPECT_EQ(slot_of(&ICoreWebView2DownloadStartingEventHandler::Invoke), 3);
+    EXPECT_EQ(slot_of(&ICoreWebView2Settings::put_IsStatusBarEnabled), 10);
+    EXPECT_EQ(slot_of(&ICoreWebView2Settings3::put_AreBrowserAcceleratorKeysEnabled), 22);
+    EXPECT_EQ(slot_of(&ICoreWebView2::add_NavigationStarting), 7);
+    EXPECT_EQ(slot_of(&ICoreWebView2::add_NavigationCompleted), 15);
+    EXPECT_EQ(slot_of(&ICoreWebView2NavigationStartingEventArgs::get_Uri), 3);
+    EXPECT_EQ(slot_of(&ICoreWebView2NavigationStartingEventArgs::get_NavigationId), 9);
+    EXPECT_EQ(slot_of(&ICoreWebView2NavigationCompletedEventArgs::get_IsSuccess), 3);
+    EXPECT_EQ(slot_of(&ICoreWebView2NavigationCompletedEventArgs::get_WebErrorStatus), 4);
+    EXPECT_EQ(slot_of(&ICoreWebView2NavigationCompletedEventArgs::get_NavigationId), 5);
+    EXPECT_EQ(slot_of(&ICoreWebView2NavigationStartingEventHandler::Invoke), 3);
+    EXPECT_EQ(slot_of(&ICoreWebView2NavigationCompletedEventHandler::Invoke), 3);
     static_assert(sizeof(ProcessFailedKind) == 4);
     static_assert(sizeof(PermissionState) == 4);
     static_assert(sizeof(WebResourceRequestSourceKinds) == 4);
+    static_assert(sizeof(WebErrorStatus) == 4);
 }
 
 TEST(WebView2Abi, IidsAreThePublishedOnes) {
@@ -93,6 +105,11 @@ TEST(WebView2Abi, IidsAreThePublishedOnes) {
         {iid_permission_requested_event_args, L"{973AE2EF-FF18-4894-8FB2-3C758F046810}"},
         {iid_download_starting_handler, L"{EFEDC989-C396-41CA-83F7-07F845A55724}"},
         {iid_download_starting_event_args, L"{E99BBE21-43E9-4544-A732-282764EAFA60}"},
+        {iid_settings_3, L"{FDB5AB74-AF33-4854-84F0-0A631DEB5EBA}"},
+        {iid_navigation_starting_handler, L"{9ADBE429-F36D-432B-9DDC-F8881FBD76E3}"},
+        {iid_navigation_starting_event_args, L"{5B495469-E119-438A-9B18-7604F25F2E49}"},
+        {iid_navigation_completed_handler, L"{D33A35BF-1C49-4F98-93AB-006E0533FE1C}"},
+        {iid_navigation_completed_event_args, L"{30D68B7D-20D9-4752-A9CA-EC8448FBB5C1}"},
     };
     for (const auto& c : cases) {
         IID parsed{};

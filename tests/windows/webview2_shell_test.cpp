@@ -99,9 +99,9 @@ TEST(Win32ShellWithStandInRuntime, FollowsMinimizeLaunchesLinksAndRecreatesFromT
             PostMessageW(run.main, WM_CLOSE, 0, 0);
         });
     };
-    const auto error = run_win32_shell(
-        std::move(plan), build_context(packed_assets()),
-        webview2_factory_with(RuntimeAccess{&fake::entry, &never_shown, &fake::clock}));
+    const auto error = run_win32_shell(std::move(plan), build_context(packed_assets()),
+                                       webview2_factory_with(RuntimeAccess{
+                                           &fake::create_environment, &never_shown, &fake::clock}));
     EXPECT_FALSE(error.has_value()) << (error ? error->description : "");
     EXPECT_TRUE(run.runtime.closed);
 }

@@ -33,20 +33,14 @@ void record_dialog(HWND) {
     events.emplace_back("dialog");
 }
 
-// A runtime whose environment creation fails as the loader's does when it
-// finds no runtime: through the completion handler.
-HRESULT start_without_runtime(const EnvironmentEntry&, const wchar_t*,
-                              ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+// A runtime whose environment creation fails as the loader's does when the
+// runtime it found fails to start: through the completion handler.
+HRESULT create_without_runtime(const wchar_t*, EnvironmentCompletedHandler* handler) {
     handler->Invoke(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), nullptr);
     return S_OK;
 }
 
-const RuntimeAccess stand_in{&fake::entry, &record_dialog, &fake::clock};
-
-std::optional<EnvironmentEntry> entry_without_runtime() {
-    return EnvironmentEntry{
-        EnvironmentEntry::Kind::loader, nullptr, &start_without_runtime, nullptr, {}};
-}
+const RuntimeAccess stand_in{&fake::create_environment, &record_dialog, &fake::clock};
 
 class WebView2Page : public ::testing::Test {
   protected:
@@ -138,9 +132,20 @@ class WebView2Page : public ::testing::Test {
 
 // What set-up does with a new controller, in order: the handlers first, the
 // scripts, and the page only once every script is ready.
-const std::vector<std::string> page_set_up = {
-    "controller",  "resources", "filter", "messages", "process-failed", "new-window",
-    "permissions", "downloads", "script", "script",   "script", "navigate"};
+const std::vector<std::string> page_set_up = {"controller",
+                                              "resources",
+                                              "filter",
+                                              "messages",
+                                              "process-failed",
+                                              "navigation-starting",
+                                              "navigation-completed",
+                                              "new-window",
+                                              "permissions",
+                                              "downloads",
+                                              "script",
+                                              "script",
+                                              "script",
+                                              "navigate"};
 
 TEST_F(WebView2Page, InjectsThePageScriptsBeforeLoadingTheAppsPage) {
     EXPECT_TRUE(failures.empty());
@@ -201,7 +206,8 @@ TEST_F(WebView2Page, ServesThePackedFilesWithTheirContentTypes) {
 TEST_F(WebView2Page, AnswersNotFoundForAnythingElse) {
     for (const wchar_t* uri :
          {L"http://quiltmark.localhost/Index.html", L"http://quiltmark.localhost/index.html/",
-          L"http://quiltmark.localhost/%00", L"http://other.localhost/main.js"}) {
+          L"http://quiltmark.localhost/%00", L"http://other.localhost/main.js",
+          L"http://x@quiltmark.localhost/index.html"}) {
         const Served served = request(uri);
         EXPECT_EQ(served.status, 404) << to_utf8(uri);
         EXPECT_TRUE(served.body.empty());
@@ -214,9 +220,12 @@ TEST_F(WebView2Page, RoutesMessagesFromTheAppsOwnPagesOnly) {
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(replies[0], Json::parse(R"({"id":7,"ok":true,"value":"Some window"})"));
 
-    // Another origin, or the same name over https: refused, nothing runs.
+    // Another origin, the same name over https, or any address that is not
+    // the origin as written (user info, a port): refused, nothing runs. Such
+    // a page does not come from the app: the request filter passes it by.
     for (const wchar_t* source :
-         {L"https://quiltmark.localhost/index.html", L"http://evil.example/", L"about:blank"}) {
+         {L"https://quiltmark.localhost/index.html", L"http://evil.example/", L"about:blank",
+          L"http://x@quiltmark.localhost/index.html", L"http://quiltmark.localhost:80/"}) {
         const auto refused = post(source, call);
         ASSERT_EQ(refused.size(), 1u) << to_utf8(source);
         EXPECT_EQ(refused[0],
@@ -412,8 +421,12 @@ TEST_F(WebView2Page, TheReleaseBuildIsClosed) {
 #ifdef NDEBUG
     EXPECT_EQ(runtime.devtools, FALSE);
     EXPECT_EQ(runtime.context_menus, FALSE);
+    EXPECT_EQ(runtime.status_bar, FALSE);
+    EXPECT_EQ(runtime.accelerator_keys, FALSE);  // F5, Ctrl+P, Ctrl+F, F12, Back, ...
 #else
     EXPECT_EQ(runtime.devtools, TRUE);
+    EXPECT_EQ(runtime.status_bar, TRUE);
+    EXPECT_EQ(runtime.accelerator_keys, TRUE);
 #endif
     fake::request_new_window(runtime, L"https://example.com/about");
     fake::request_new_window(runtime, L"javascript:alert(1)");
@@ -429,6 +442,65 @@ TEST_F(WebView2Page, TheReleaseBuildIsClosed) {
     EXPECT_TRUE(runtime.permission_prompts.empty());
     fake::start_download(runtime, L"http://quiltmark.localhost/index.html");
     EXPECT_TRUE(runtime.downloads.empty());
+}
+
+// A runtime without ICoreWebView2Settings3 keeps its keys; the page loads.
+TEST_F(WebView2Page, ARuntimeWithoutTheLaterSettingsStillStarts) {
+    open_view([](fake::FakeRuntime& r) { r.offers_settings_3 = false; });
+    EXPECT_TRUE(failures.empty());
+    EXPECT_EQ(runtime.accelerator_keys, TRUE);
+    EXPECT_EQ(runtime.navigated, L"http://quiltmark.localhost/index.html");
+}
+
+// The panel is nothing without its page: a load of it that fails is tried
+// once more, and a second failure in a row ends the run. A load that a newer
+// one replaced is no failure, and a page of another site is not the app's.
+TEST_F(WebView2Page, AFailedLoadOfTheAppsPageIsTriedOnceMoreThenFatal) {
+    using Result = fake::FakeRuntime::LoadResult;
+    const Result ok{TRUE, WebErrorStatus{}};
+    const Result aborted{FALSE, static_cast<WebErrorStatus>(9)};  // CONNECTION_ABORTED
+    const Result canceled{FALSE, WebErrorStatus::operation_canceled};
+    const std::string fatal = "failed to load the app's page in WebView2: web error status 9";
+    const struct {
+        const char* what;
+        std::deque<Result> loads;
+        std::size_t navigations;
+        std::vector<std::string> failures;
+    } cases[] = {
+        {"it loads", {ok}, 1, {}},
+        {"it fails once", {aborted, ok}, 2, {}},
+        {"it fails twice", {aborted, aborted}, 2, {fatal}},
+        {"a replaced load is no failure", {canceled}, 1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        open_view([&](fake::FakeRuntime& r) { r.load_results = c.loads; }, false);
+        fake::run_posted_tasks();
+        EXPECT_EQ(runtime.navigations.size(), c.navigations);
+        EXPECT_EQ(failures, c.failures);
+        for (const auto& navigation : runtime.navigations)
+            EXPECT_EQ(navigation.uri, L"http://quiltmark.localhost/index.html");
+    }
+
+    // Failures apart from each other: each one is tried again.
+    open_view([&](fake::FakeRuntime& r) { r.load_results = {aborted, ok}; });
+    fake::run_posted_tasks();
+    runtime.load_results = {aborted, ok};
+    fake::fail_process(runtime, ProcessFailedKind::render_process_exited);  // reloads
+    fake::run_posted_tasks();
+    EXPECT_TRUE(failures.empty());
+    EXPECT_EQ(runtime.navigations.size(), 4u);
+
+    // A page the user followed a link to, that fails to load, is left to show
+    // its error.
+    runtime.load_results = {aborted, aborted};
+    ICoreWebView2* web_view = runtime.web_view;
+    web_view->Navigate(L"https://example.com/offline");
+    fake::run_posted_tasks();
+    web_view->Reload();
+    fake::run_posted_tasks();
+    EXPECT_TRUE(failures.empty());
+    EXPECT_EQ(runtime.navigations.size(), 6u);
 }
 
 // "The app should retry CreateCoreWebView2Controller upon failure, unless
@@ -517,7 +589,7 @@ TEST(WebView2MissingRuntime, TheDialogComesFromTheLoopAfterTheCompletionHandler)
                          page_endpoints(shell::ShellPlan{}, context),
                          injected_scripts(context, false)};
     auto made =
-        webview2_factory_with(RuntimeAccess{&entry_without_runtime, &record_dialog, &fake::clock})(
+        webview2_factory_with(RuntimeAccess{&create_without_runtime, &record_dialog, &fake::clock})(
             nullptr, page,
             [](shell::ShellError error) { events.push_back("fail: " + error.description); });
     ASSERT_TRUE(std::holds_alternative<std::unique_ptr<WebView>>(made));

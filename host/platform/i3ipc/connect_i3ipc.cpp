@@ -21,14 +21,14 @@ std::optional<std::string> environment(const char* name) {
     return std::string(value);
 }
 
-// I3_SOCKET_PATH as bytes; nullopt when there is no display, no such
-// property, or one longer than any socket path.
-std::optional<std::string> root_socket_path() {
+// The root window's property `name` as bytes; nullopt when there is no
+// display, no such property, or one longer than any socket path.
+std::optional<std::string> root_socket_path(const char* name) {
     if (!environment("DISPLAY")) return std::nullopt;
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return std::nullopt;
     std::optional<std::string> path;
-    const Atom name = XInternAtom(display, "I3_SOCKET_PATH", True);
+    const Atom atom = XInternAtom(display, name, True);
     Atom type = None;
     int format = 0;
     unsigned long items = 0;
@@ -36,8 +36,8 @@ std::optional<std::string> root_socket_path() {
     unsigned char* data = nullptr;
     // 32-bit units: a path that fits a socket address fits in 32 of them.
     constexpr long longest = 32;
-    if (name != None &&
-        XGetWindowProperty(display, DefaultRootWindow(display), name, 0, longest, False,
+    if (atom != None &&
+        XGetWindowProperty(display, DefaultRootWindow(display), atom, 0, longest, False,
                            AnyPropertyType, &type, &format, &items, &after, &data) == Success &&
         data != nullptr && format == 8 && after == 0) {
         path.emplace(reinterpret_cast<const char*>(data), items);
@@ -56,11 +56,14 @@ std::unique_ptr<WindowControl> control_at(const std::optional<std::string>& path
 
 }  // namespace
 
-std::unique_ptr<WindowControl> connect_i3ipc() {
-    for (const char* variable : {"SWAYSOCK", "I3SOCK"}) {
-        if (auto control = control_at(environment(variable))) return control;
+std::unique_ptr<WindowControl> connect_i3ipc(std::span<const SocketPlace> places) {
+    for (const SocketPlace& place : places) {
+        const std::optional<std::string> path = place.kind == SocketPlace::environment
+                                                    ? environment(place.name)
+                                                    : root_socket_path(place.name);
+        if (auto control = control_at(path)) return control;
     }
-    return control_at(root_socket_path());
+    return nullptr;
 }
 
 }  // namespace qm::i3ipc

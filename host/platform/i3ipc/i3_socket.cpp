@@ -17,17 +17,15 @@
 namespace qm::i3ipc {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Milliseconds left, rounded up; 0 or less once the deadline has passed.
-int remaining_ms(Clock::time_point deadline) {
+int remaining_ms(Deadline deadline) {
     const auto left = deadline - Clock::now();
     if (left <= Clock::duration::zero()) return 0;
     return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
 }
 
 // Waits until `fd` is ready for `events`; false on the deadline or an error.
-bool wait_for(int fd, short events, Clock::time_point deadline) {
+bool wait_for(int fd, short events, Deadline deadline) {
     for (;;) {
         const int wait = remaining_ms(deadline);
         if (wait <= 0) return false;
@@ -44,7 +42,7 @@ enum class Transfer {
     failed,
 };
 
-Transfer send_all(int fd, std::string_view bytes, Clock::time_point deadline) {
+Transfer send_all(int fd, std::string_view bytes, Deadline deadline) {
     const std::size_t whole = bytes.size();
     while (!bytes.empty()) {
         if (!wait_for(fd, POLLOUT, deadline)) return Transfer::failed;
@@ -61,7 +59,7 @@ Transfer send_all(int fd, std::string_view bytes, Clock::time_point deadline) {
 
 // Appends exactly `count` bytes to `into`, growing it as they arrive rather
 // than by what the other end announced.
-Transfer receive(int fd, std::string& into, std::size_t count, Clock::time_point deadline) {
+Transfer receive(int fd, std::string& into, std::size_t count, Deadline deadline) {
     char chunk[65536];
     const std::size_t before = into.size();
     while (count > 0) {
@@ -103,7 +101,7 @@ struct Exchange {
 // Sends the message and reads the reply to `type` frame by frame: events
 // (which come only after a subscription, so not here) are skipped; anything
 // else ends the request.
-Exchange exchange(int fd, std::string_view message, MessageType type, Clock::time_point deadline) {
+Exchange exchange(int fd, std::string_view message, MessageType type, Deadline deadline) {
     Exchange result;
     const Transfer sent = send_all(fd, message, deadline);
     if (sent != Transfer::complete) {
@@ -147,8 +145,8 @@ void I3Socket::close_socket() {
     fd_ = -1;
 }
 
-std::optional<std::string> I3Socket::request(MessageType type, std::string_view payload) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(reply_timeout_ms);
+std::optional<std::string> I3Socket::request(MessageType type, std::string_view payload,
+                                             Deadline deadline) {
     const std::string message = encode_message(type, payload);
     // A kept connection that the compositor has closed since (i3 restarting
     // in place) fails before any reply: one fresh connection is tried then,
@@ -168,7 +166,8 @@ std::optional<std::string> I3Socket::request(MessageType type, std::string_view 
 std::optional<AnsweringSocket> open_answering_socket(std::string_view path) {
     if (!is_socket_path(path)) return std::nullopt;
     auto socket = std::make_unique<I3Socket>(std::string(path));
-    const std::optional<std::string> version = socket->request(MessageType::get_version, "");
+    const std::optional<std::string> version = socket->request(
+        MessageType::get_version, "", Clock::now() + std::chrono::milliseconds(reply_timeout_ms));
     if (!version) return std::nullopt;
     const std::optional<Dialect> dialect = read_version(*version);
     if (!dialect) return std::nullopt;

@@ -2,9 +2,10 @@
 // open between requests and made again at the next request after anything
 // went wrong (a compositor that died, hung, or sent what is not a reply).
 //
-// Every request has one deadline, reply_timeout_ms, for sending and the whole
-// reply; the socket never blocks past it, and writing to a compositor that
-// has gone raises no SIGPIPE. Frames are checked as i3_protocol.h says.
+// Every request has one deadline, its caller's (reply_timeout_ms at most),
+// for sending and the whole reply; the socket never blocks past it, and
+// writing to a compositor that has gone raises no SIGPIPE. Frames are
+// checked as i3_protocol.h says.
 #pragma once
 
 #include <memory>
@@ -23,7 +24,8 @@ class I3Socket final : public I3Channel {
     I3Socket(const I3Socket&) = delete;
     I3Socket& operator=(const I3Socket&) = delete;
 
-    std::optional<std::string> request(MessageType type, std::string_view payload) override;
+    std::optional<std::string> request(MessageType type, std::string_view payload,
+                                       Deadline deadline) override;
 
   private:
     void close_socket();

@@ -4,11 +4,16 @@
 // The focused window's workspace rect is its output less what bars reserve
 // (i3's docks, sway's layer-shell exclusive zones), which is the work area.
 //
-// Replies are hostile input: bytes that are not UTF-8 are decoded lossily
-// (sway passes window titles through byte for byte, and one bad title must
-// not hide every window), nesting is capped, numbers must fit, and a reply
-// that is not what its request asks for reads as no answer. The tree is
-// walked with a stack of its own, never by recursion.
+// Replies are hostile input. One bad value costs only itself: bytes that are
+// not UTF-8, raw control characters and halves of surrogate pairs in strings
+// are decoded lossily (sway passes window titles through byte for byte, and
+// one bad title must not hide every window), a number no reader can hold
+// reads as null, and a field of the focused window that does not fit keeps
+// the window from snaps but not its title from the bar. Nesting is capped,
+// the work area and every frame sent back lie on the window's output, and a
+// reply that is not what its request asks for reads as no answer. The tree
+// is read in time linear in its length and walked with a stack of its own,
+// never by recursion.
 //
 // No OS header here: the unit tests feed it text. Start at
 // read_focused_container().
@@ -38,16 +43,21 @@ enum class Dialect : std::uint8_t { i3, sway };
 std::optional<Dialect> read_version(std::string_view reply);
 
 struct FocusedContainer {
+    std::string title;  // the window's name as the tree has it; empty when none
+    // The rest is what a snap needs, set only when the tree's values for it
+    // are all usable (a bad one hides the window from snaps, not its title).
+    bool placeable = false;
     std::uint64_t id = 0;  // as criteria name it: [con_id=ID]
-    std::string title;     // the window's name as the tree has it; empty when none
-    WorkArea area;         // its workspace's rect
+    WorkArea area;         // its workspace's rect, within the output
+    SnapRect output;       // the output's rect: nothing sent reaches past it
     SnapRect frame;        // window, border and title bar
     bool floating = false;
     bool fullscreen = false;
 };
 
 // The focused window of a GET_TREE reply; nullopt when the focus is on no
-// window (an empty workspace, a split container) or the reply cannot be read.
+// window (an empty workspace, a split container) or the reply cannot be read
+// even once its bad values are mended.
 std::optional<FocusedContainer> read_focused_container(std::string_view tree, Dialect dialect);
 
 // A RUN_COMMAND payload: commands joined by commas after one set of criteria,
@@ -64,7 +74,8 @@ struct CommandList {
 // border and title bar).
 CommandList place_commands(const FocusedContainer& con, const SnapRect& frame);
 // Back to the state the container was read in, after a placement that the
-// compositor refused part of.
+// compositor refused part of (its frame moved onto the output where the
+// tree put it past the edge).
 CommandList restore_commands(const FocusedContainer& con);
 
 // How many of the first `count` results of a RUN_COMMAND reply succeeded;

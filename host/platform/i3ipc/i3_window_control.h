@@ -12,10 +12,17 @@
 //    the compositor refuses part of is undone (restore_commands), so that a
 //    failed snap leaves the window as it was.
 //
+// The compositor is asked on a thread of the backend's own, never on the
+// main loop: a compositor that hangs, or a tree of megabytes, costs the main
+// loop poll_wait per title read at most (the last title stands while the
+// tree is late) and snap_wait per snap (window_control.h). A snap that has
+// not been placed by then is not placed at all.
+//
 // The channel (I3Channel) is the socket in i3_socket.h; tests give a
 // scripted one. Start at I3WindowControl::snap_foreground_window in the .cpp.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -28,25 +35,36 @@
 
 namespace qm::i3ipc {
 
-// One request and its reply. nullopt when the compositor did not answer
-// within reply_timeout_ms, went away, or answered with something that is not
-// the reply (the channel then starts afresh at the next request).
+using Clock = std::chrono::steady_clock;
+using Deadline = Clock::time_point;
+
+// One request and its reply. nullopt when the compositor did not answer by
+// `deadline` (reply_timeout_ms from now at most), went away, or answered with
+// something that is not the reply (the channel then starts afresh at the
+// next request). Called on the backend's thread only.
 class I3Channel {
   public:
     virtual ~I3Channel() = default;
-    virtual std::optional<std::string> request(MessageType type, std::string_view payload) = 0;
+    virtual std::optional<std::string> request(MessageType type, std::string_view payload,
+                                               Deadline deadline) = 0;
 };
 
 class I3WindowControl final : public WindowControl {
   public:
     I3WindowControl(std::unique_ptr<I3Channel> channel, Dialect dialect);
+    ~I3WindowControl() override;
+    I3WindowControl(const I3WindowControl&) = delete;
+    I3WindowControl& operator=(const I3WindowControl&) = delete;
 
     std::optional<WindowTitle> foreground_window_title() override;
     void snap_foreground_window(SnapAction action, std::int32_t gap) override;
 
   private:
-    std::unique_ptr<I3Channel> channel_;
-    Dialect dialect_;
+    class Worker;
+    struct TreeRead;
+    std::unique_ptr<Worker> worker_;
+    std::shared_ptr<TreeRead> read_;  // the title read in flight, if any
+    std::optional<std::string> last_title_;
 };
 
 }  // namespace qm::i3ipc

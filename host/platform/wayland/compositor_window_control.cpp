@@ -9,13 +9,13 @@
 //    placement is a second request. Between the two the user may switch
 //    windows; the X11 backend has the same gap between its reads and its
 //    request.
-//  - A frame with no area (a work area too small for the action) is not sent:
-//    compositors reject or clamp such sizes in their own ways, so it is
-//    dropped here, like a refused SetWindowPos.
-//  - Unrecognised actions touch nothing, not even the read.
+//  - Where the snap's steps differ, compositor_policy says so (snap_steps.h):
+//    a frame with no area (a work area too small for the action) is not
+//    sent, since compositors reject or clamp such sizes in their own ways,
+//    and an unrecognised action touches nothing, not even the read.
 //  - The title read answers from the backend's model when it can; a read
 //    that has to ask and gets no answer in time repeats the last answer.
-//    A model answer counts as an answer.
+//    A model answer counts as an answer, also for silent().
 #include "compositor_window_control.h"
 
 #include <utility>
@@ -24,6 +24,10 @@
 
 namespace qm::wayland {
 namespace {
+
+// Each read is a script run or a bus round trip.
+constexpr SnapPolicy compositor_policy{.unrecognized_reads_desktop = false,
+                                       .sends_empty_frames = false};
 
 class CompositorDesktop final : public Desktop {
   public:
@@ -41,10 +45,7 @@ class CompositorDesktop final : public Desktop {
         return read.window->area;
     }
 
-    void place(const SnapRect& frame) override {
-        if (frame.width <= 0 || frame.height <= 0) return;
-        compositor_.place_focused(frame, deadline_);
-    }
+    void place(const SnapRect& frame) override { compositor_.place_focused(frame, deadline_); }
 
   private:
     Compositor& compositor_;
@@ -61,24 +62,41 @@ std::optional<WindowTitle> CompositorWindowControl::foreground_window_title() {
         last_title_ = known->title;
         answered_once_ = true;
     } else {
-        FocusRead read = compositor_->focused_window(
-            Clock::now() + (answered_once_ ? read_budget : first_read_budget));
+        // The very first read has no answer to fall back on, and gets a
+        // snap's wait; every later one, a look again included, a poll's.
+        const bool first = !answered_once_ && !unanswered_since_;
+        FocusRead read =
+            compositor_->focused_window(Clock::now() + (first ? snap_wait : poll_wait));
         if (read.answered) {
             answered_once_ = true;
-            last_title_.reset();
-            if (read.window) last_title_ = std::move(read.window->title);
+            unanswered_since_.reset();
+            // Built anew rather than assigned over: GCC 14 and 16 take the
+            // assignment into an optional for a read of the old string.
+            if (read.window) {
+                last_title_.emplace(std::move(read.window->title));
+            } else {
+                last_title_.reset();
+            }
+        } else if (!answered_once_) {
+            unanswered_since_ = Clock::now();
         }
     }
     if (!last_title_) return std::nullopt;
     return WindowTitle(*last_title_);
 }
 
+bool CompositorWindowControl::silent(bool for_read) {
+    if (answered_once_ || !unanswered_since_) return false;
+    if (compositor_->known_focus()) {
+        answered_once_ = true;
+        return false;
+    }
+    return !for_read || Clock::now() - *unanswered_since_ < silent_retry;
+}
+
 void CompositorWindowControl::snap_foreground_window(SnapAction action, std::int32_t gap) {
-    // A read is a script run or a bus round trip; for an action that places
-    // nothing it is skipped.
-    if (action == SnapAction::unrecognized) return;
-    CompositorDesktop desktop(*compositor_, Clock::now() + snap_budget);
-    run_snap_steps(desktop, action, gap);
+    CompositorDesktop desktop(*compositor_, Clock::now() + snap_wait);
+    run_snap_steps(desktop, action, gap, compositor_policy);
 }
 
 }  // namespace qm::wayland

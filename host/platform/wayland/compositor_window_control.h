@@ -23,15 +23,19 @@
 
 namespace qm::wayland {
 
-// How long a command may wait for its compositor. A title read that has to
-// ask gets a short time, so that a compositor that does not answer (stopped,
+// How long a command may wait for its compositor: a title read poll_wait,
+// a snap (a script run or two on a compositor that may be busy drawing)
+// snap_wait (window_control.h). A compositor that does not answer (stopped,
 // hung) costs the main loop little at each poll, and the last answer stands
-// meanwhile; the very first read, with no answer to fall back on, and a
-// snap, which takes a script run or two on a compositor that may be busy
-// drawing, get up to a second.
-inline constexpr std::chrono::milliseconds read_budget{40};
-inline constexpr std::chrono::milliseconds first_read_budget{1000};
-inline constexpr std::chrono::milliseconds snap_budget{1000};
+// meanwhile. Only the backend's very first read, which has no answer to
+// fall back on, may wait as long as a snap.
+//
+// A compositor that has never answered, and has let a read go unanswered,
+// counts as not there (silent()): whoever owns its bus name is no
+// compositor we can drive. It is asked again now and then (silent_retry),
+// in case it was only slow to start, and counts again as soon as it answers
+// (a late model report does).
+inline constexpr std::chrono::seconds silent_retry{10};
 
 // The compositor's focused window, as one read gives it.
 struct FocusedWindow {
@@ -76,12 +80,17 @@ class CompositorWindowControl final : public WindowControl {
     std::optional<WindowTitle> foreground_window_title() override;
     void snap_foreground_window(SnapAction action, std::int32_t gap) override;
 
+    // Never answered, and a read went unanswered; `for_read`: and the next
+    // look is not yet due (a snap never goes to it).
+    bool silent(bool for_read);
+
   private:
     std::unique_ptr<Compositor> compositor_;
     // What the last read that was answered said: the answer again while the
     // compositor does not answer in time.
     std::optional<std::string> last_title_;
     bool answered_once_ = false;
+    std::optional<Clock::time_point> unanswered_since_;  // while never answered
 };
 
 }  // namespace qm::wayland

@@ -20,6 +20,9 @@
 namespace qm::wayland {
 
 inline constexpr const char* gnome_extension_name = "org.quiltmark.Shell";
+// GNOME Shell's own name: the extension runs inside GNOME Shell, so its name
+// has the same owner.
+inline constexpr const char* gnome_shell_bus_name = "org.gnome.Shell";
 
 class GnomeCompositor final : public Compositor {
   public:

@@ -6,6 +6,9 @@
 
 #include <charconv>
 #include <limits>
+#include <string>
+
+#include "window_title.h"
 
 namespace qm::wayland {
 namespace {
@@ -115,6 +118,9 @@ std::string kwin_model_script(const ReportAddress& to) {
     // bus nothing at each change.
     return "(function () {\n"
            "var watched = null;\n"
+           "var limit = " +
+           std::to_string(title_read_limit) +
+           ";\n"
            "function active() {\n"
            "    return workspace.activeWindow !== undefined ? workspace.activeWindow\n"
            "                                                : workspace.activeClient;\n"
@@ -123,10 +129,10 @@ std::string kwin_model_script(const ReportAddress& to) {
            "    var w = active(), out = \"0 \";\n"
            "    if (w) {\n"
            "        var t = String(w.caption);\n"
-           "        if (t.length > 1024) {\n"
-           "            t = t.slice(0, 1024);\n"
-           "            var last = t.charCodeAt(1023);\n"
-           "            if (last >= 0xD800 && last <= 0xDBFF) t = t.slice(0, 1023);\n"
+           "        if (t.length > limit) {\n"
+           "            t = t.slice(0, limit);\n"
+           "            var last = t.charCodeAt(limit - 1);\n"
+           "            if (last >= 0xD800 && last <= 0xDBFF) t = t.slice(0, limit - 1);\n"
            "        }\n"
            "        out = \"1 \" + t;\n"
            "    }\n"

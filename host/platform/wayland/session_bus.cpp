@@ -5,6 +5,8 @@
 #include "session_bus.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 #include <utility>
 
 namespace qm::wayland {
@@ -64,6 +66,7 @@ std::unique_ptr<SessionLink> SessionLink::open() {
     }
     std::unique_ptr<SessionLink> link(new SessionLink(context, BusPtr(bus)));
     link->wait_until([&] { return link->name_settled_; }, Clock::now() + name_settle_limit);
+    if (link->name_settled_ && !link->owns_client_name_) link->tell_name_held();
     return link;
 }
 
@@ -95,6 +98,57 @@ SessionLink::~SessionLink() {
     while (g_main_context_iteration(context_, FALSE)) {
     }
     g_main_context_unref(context_);
+}
+
+namespace {
+
+constexpr const char* bus_daemon = "org.freedesktop.DBus";
+constexpr const char* bus_daemon_path = "/org/freedesktop/DBus";
+constexpr auto bus_daemon_limit = std::chrono::milliseconds(200);
+
+// The process's command name, as /proc has it; empty when unreadable.
+std::string command_of(guint32 pid) {
+    gchar* text = nullptr;
+    const std::string path = "/proc/" + std::to_string(pid) + "/comm";
+    if (!g_file_get_contents(path.c_str(), &text, nullptr, nullptr)) return {};
+    std::string name(text);
+    g_free(text);
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+    return name;
+}
+
+}  // namespace
+
+std::string SessionLink::describe_connection(const std::string& unique_name) {
+    std::string words = "the connection " + unique_name;
+    const VariantPtr pid =
+        call(bus_daemon, bus_daemon_path, bus_daemon, "GetConnectionUnixProcessID",
+             g_variant_new("(s)", unique_name.c_str()), "(u)", Clock::now() + bus_daemon_limit);
+    if (!pid) return words;
+    guint32 number = 0;
+    g_variant_get(pid.get(), "(u)", &number);
+    words += " (process " + std::to_string(number);
+    // A command name is the process's own choice: only printable ASCII of it.
+    std::string command = command_of(number);
+    for (char& c : command) {
+        if (c < 0x20 || c > 0x7e) c = '?';
+    }
+    if (!command.empty()) words += ", " + command;
+    return words + ")";
+}
+
+void SessionLink::tell_name_held() {
+    const VariantPtr owner =
+        call(bus_daemon, bus_daemon_path, bus_daemon, "GetNameOwner",
+             g_variant_new("(s)", client_bus_name), "(s)", Clock::now() + bus_daemon_limit);
+    const gchar* name = nullptr;
+    if (owner) g_variant_get(owner.get(), "(&s)", &name);
+    const std::string holder =
+        name != nullptr ? describe_connection(name) : std::string("another program");
+    std::fprintf(stderr,
+                 "quiltmark: the session bus name %s is held by %s; until it lets go, "
+                 "Quiltmark's GNOME Shell extension answers that program and not this one\n",
+                 client_bus_name, holder.c_str());
 }
 
 std::string SessionLink::unique_name() const {

@@ -9,7 +9,9 @@
 //
 // The connection owns Quiltmark's well-known name, client_bus_name, for as
 // long as the program runs: our GNOME Shell extension answers only that
-// name's owner.
+// name's owner. When another program holds it at start (a second Quiltmark,
+// or any other), open() says so once on standard error, and the link waits
+// in the bus's queue for it.
 #pragma once
 
 #include <gio/gio.h>
@@ -54,6 +56,10 @@ class SessionLink {
     // waits in the bus's queue for it).
     bool owns_client_name() const { return owns_client_name_; }
 
+    // The connection `unique_name` in words for a message: the name, and the
+    // process behind it where the bus daemon says (a short wait on it).
+    std::string describe_connection(const std::string& unique_name);
+
     // Dispatches whatever has arrived; does not wait.
     void drain();
     // Dispatches events until `done` or `deadline`; true when done.
@@ -88,6 +94,7 @@ class SessionLink {
     struct Reply;
     SessionLink(GMainContext* context, BusPtr bus);
     static void on_reply(GObject* source, GAsyncResult* result, gpointer data);
+    void tell_name_held();
 
     GMainContext* context_;
     BusPtr bus_;

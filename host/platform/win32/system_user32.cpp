@@ -46,6 +46,18 @@ int SystemUser32::show_window(WindowHandle window, int command) {
     return ShowWindow(to_hwnd(window), command);
 }
 
+int SystemUser32::show_window_async(WindowHandle window, int command) {
+    return ShowWindowAsync(to_hwnd(window), command);
+}
+
+std::uint32_t SystemUser32::get_window_thread(WindowHandle window) {
+    return GetWindowThreadProcessId(to_hwnd(window), nullptr);
+}
+
+std::uint32_t SystemUser32::get_current_thread_id() {
+    return GetCurrentThreadId();
+}
+
 MonitorHandle SystemUser32::monitor_from_window(WindowHandle window, std::uint32_t flags) {
     return MonitorFromWindow(to_hwnd(window), flags);
 }

@@ -11,6 +11,9 @@ class SystemUser32 : public User32 {
     WindowHandle get_foreground_window() override;
     int get_window_text(WindowHandle window, char16_t* buffer, int max_count) override;
     int show_window(WindowHandle window, int command) override;
+    int show_window_async(WindowHandle window, int command) override;
+    std::uint32_t get_window_thread(WindowHandle window) override;
+    std::uint32_t get_current_thread_id() override;
     MonitorHandle monitor_from_window(WindowHandle window, std::uint32_t flags) override;
     int get_monitor_info(MonitorHandle monitor, MonitorInfo* info) override;
     int set_window_pos(WindowHandle window, WindowHandle insert_after, int x, int y, int width,

@@ -5,6 +5,14 @@
 // as it is, the rectangle is the window's outer rectangle as snap_layout gives
 // it, and a monitor query that fails leaves the all-zero work area, which is
 // then used like any other. What user32 reports as failure is dropped.
+//
+// A window of another thread (any other program's, the usual target) is
+// maximized and placed asynchronously: ShowWindow and SetWindowPos wait for
+// the window's thread to handle their messages, so a program that has stopped
+// answering would freeze the panel with it, for as long as it hangs (the page
+// calls arrive on the panel's message loop). ShowWindowAsync and
+// SWP_ASYNCWINDOWPOS post the request to that thread instead; it takes effect
+// when the program answers again. The panel's own window is handled at once.
 #include "user32_window_control.h"
 
 #include <array>
@@ -30,7 +38,13 @@ class User32Desktop final : public Desktop {
         return window_ != nullptr;
     }
 
-    void maximize() override { api_.show_window(window_, sw_maximize); }
+    void maximize() override {
+        if (owned_by_another_thread()) {
+            api_.show_window_async(window_, sw_maximize);
+        } else {
+            api_.show_window(window_, sw_maximize);
+        }
+    }
 
     std::optional<WorkArea> work_area() override {
         MonitorHandle monitor = api_.monitor_from_window(window_, monitor_default_to_nearest);
@@ -42,8 +56,10 @@ class User32Desktop final : public Desktop {
     }
 
     void place(const SnapRect& r) override {
+        const std::uint32_t flags =
+            swp_show_window | (owned_by_another_thread() ? swp_async_window_pos : 0);
         const int placed =
-            api_.set_window_pos(window_, hwnd_top, r.x, r.y, r.width, r.height, swp_show_window);
+            api_.set_window_pos(window_, hwnd_top, r.x, r.y, r.width, r.height, flags);
         if (placed == 0) {
             // Read so that the failure is consumed here, and nowhere reported:
             // the page cannot tell a snap that moved a window from one that did not.
@@ -52,6 +68,12 @@ class User32Desktop final : public Desktop {
     }
 
   private:
+    // Asked right before the request: a window that is gone belongs to no
+    // thread, and its request then fails as any other would.
+    bool owned_by_another_thread() {
+        return api_.get_window_thread(window_) != api_.get_current_thread_id();
+    }
+
     User32& api_;
     WindowHandle window_ = nullptr;
 };

@@ -14,14 +14,16 @@
 
 #include <cstdio>
 
+#include "window_title.h"
+
 namespace qm::x11 {
 namespace {
 
 constexpr long followed_events = PropertyChangeMask | StructureNotifyMask;
 
-// Enough for any title of 255 UTF-16 units (4 bytes for 2 units at most) and
-// the character after them, which tells the core that the title goes on.
-constexpr long title_bytes = 1024;
+// Enough for any title the page can show and the character after it, which
+// tells the core that the title goes on.
+constexpr long title_bytes = static_cast<long>(title_read_limit);
 
 Atom atom(GdkDisplay* display, const char* name) {
     return gdk_x11_get_xatom_by_name_for_display(display, name);
@@ -31,6 +33,7 @@ Atom atom(GdkDisplay* display, const char* name) {
 
 ActiveWindowModel::ActiveWindowModel(GdkDisplay* display)
     : display_(display),
+      xdisplay_(gdk_x11_display_get_xdisplay(display)),
       active_atom_(atom(display, "_NET_ACTIVE_WINDOW")),
       net_wm_name_atom_(atom(display, "_NET_WM_NAME")),
       wm_name_atom_(XA_WM_NAME) {
@@ -62,6 +65,7 @@ ActiveWindowModel::~ActiveWindowModel() {
 
 const ActiveName& ActiveWindowModel::current() {
     if (!stale_ && hears_root_ && !change_queued()) return answer_;
+    ErrorTrap trap(display_);
     stale_ = false;
     read_from_ = NextRequest(gdk_x11_display_get_xdisplay(display_));
     answer_ = active_name(display_, answer_.window, title_bytes,
@@ -96,7 +100,7 @@ bool ActiveWindowModel::tells_change(const XEvent& event) const {
 // through without taking anything: GDK's event source still gets every
 // event, in order. Neither step is a request.
 bool ActiveWindowModel::change_queued() {
-    Display* x = gdk_x11_display_get_xdisplay(display_);
+    Display* x = xdisplay_;
     if (XEventsQueued(x, QueuedAfterReading) == 0) return false;
     struct Scan {
         const ActiveWindowModel* model;

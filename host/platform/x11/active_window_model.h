@@ -13,15 +13,17 @@
 // kinds of events on the new one before reading its name (a change after the
 // read is then heard), and gives back what it selected on the one before.
 //
-// Start at current(). Used on GDK's thread only, inside the X11 window
-// control's error trap.
+// Start at current(). Used on GDK's thread only. A read runs under an
+// error trap of its own (the window can vanish while it is asked about); an
+// answer from memory makes no request and pushes no trap.
 #pragma once
 
 #include <gdk/gdk.h>
 
 #include "x_window.h"
 
-union _XEvent;  // Xlib's XEvent
+union _XEvent;     // Xlib's XEvent
+struct _XDisplay;  // Xlib's Display
 
 namespace qm::x11 {
 
@@ -47,6 +49,7 @@ class ActiveWindowModel {
     void remove_added(XWindowId window, long added);
 
     GdkDisplay* display_;
+    _XDisplay* xdisplay_;  // display_'s, looked up once for the poll's check
     unsigned long active_atom_;
     unsigned long net_wm_name_atom_;
     unsigned long wm_name_atom_;

@@ -348,9 +348,11 @@ X11WindowControl::X11WindowControl() : display_(x11_display()) {
 
 X11WindowControl::~X11WindowControl() = default;
 
+// No error trap here: the model traps its own reads, and a title answered
+// from memory makes no request that could fail (GDK keeps an ignored trap
+// until a later request has been handled, so one per poll would pile up).
 std::optional<WindowTitle> X11WindowControl::foreground_window_title() {
     if (display_ == nullptr) return std::nullopt;
-    ErrorTrap trap(display_);
     const ActiveName& active = active_->current();
     if (active.window == 0) return std::nullopt;
     return WindowTitle(active.name);

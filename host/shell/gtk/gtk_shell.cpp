@@ -7,12 +7,15 @@
 // creates. The page's scheme is served by gtk_asset_server, the window keys
 // of the configuration are applied by gtk_main_window, the back/forward and
 // zoom keys come from gtk_view_input, a lost display ends the program as
-// gtk_display_loss says, and how the web engine runs (GPU compositing, the
-// memory check) is engine_settings' table.
+// gtk_display_loss says while the session bus's end does not
+// (gtk_session_bus), a hung web process is noticed by gtk_hang_watch, and how
+// the web engine runs (GPU compositing, the memory check) is engine_settings'
+// table.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,8 +30,10 @@
 #include "gobject_cast.h"
 #include "gtk_asset_server.h"
 #include "gtk_display_loss.h"
+#include "gtk_hang_watch.h"
 #include "gtk_link_opener.h"
 #include "gtk_main_window.h"
+#include "gtk_session_bus.h"
 #include "gtk_view_input.h"
 #include "injected_scripts.h"
 #include "shell.h"
@@ -70,7 +75,12 @@ class GtkShellWindow final : public Window {
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     static void on_web_process_terminated(WebKitWebView* view,
                                           WebKitWebProcessTerminationReason reason, gpointer self);
-    std::string sender_url() const;
+    void end_hung_web_process();
+    void forget_committed() {
+        committed_uri_.clear();
+        committed_origin_.clear();
+    }
+    std::string_view sender_url() const;
     static gboolean on_message(WebKitUserContentManager* manager, JSCValue* value,
                                WebKitScriptMessageReply* reply, gpointer self);
     GObjectPtr<WebKitUserContentManager> page_content(
@@ -80,8 +90,11 @@ class GtkShellWindow final : public Window {
     std::string label_;
     GtkWidget* window_ = nullptr;
     WebKitWebView* view_ = nullptr;
-    std::string committed_uri_;  // the address of the document the view shows
-    std::string start_url_;      // the app's page, loaded again after a web process end
+    std::string committed_uri_;     // the address of the document the view shows
+    std::string committed_origin_;  // its origin (url_origin)
+    std::string start_url_;         // the app's page, loaded again after a web process end
+    GtkHangWatch hang_watch_;
+    bool ending_hung_ = false;  // we are ending a hung web process ourselves
 };
 
 class GtkApp final : public Application {
@@ -177,6 +190,7 @@ void GtkShellWindow::create(const WindowConfig& config, WebKitWebContext* contex
                      as_callback(&GtkShellWindow::on_web_process_terminated), this);
     start_url_ = std::string(app_origin) + "/" + config.url;
     webkit_web_view_load_uri(view_, start_url_.c_str());
+    hang_watch_.start(view_, [this] { end_hung_web_process(); });
     if (config.visible) {
         gtk_widget_show_all(window_);
     } else {
@@ -190,6 +204,7 @@ void GtkShellWindow::destroy() {
 
 void GtkShellWindow::on_destroy(GtkWidget*, gpointer raw) {
     auto* self = static_cast<GtkShellWindow*>(raw);
+    self->hang_watch_.stop();
     self->window_ = nullptr;
     self->view_ = nullptr;
     self->app_.window_closed();
@@ -198,19 +213,47 @@ void GtkShellWindow::on_destroy(GtkWidget*, gpointer raw) {
 void GtkShellWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer raw) {
     if (event != WEBKIT_LOAD_COMMITTED) return;
     const char* uri = webkit_web_view_get_uri(view);
-    static_cast<GtkShellWindow*>(raw)->committed_uri_ = uri != nullptr ? uri : "";
+    auto* self = static_cast<GtkShellWindow*>(raw);
+    self->committed_uri_ = uri != nullptr ? uri : "";
+    self->committed_origin_ = url_origin(self->committed_uri_);
 }
 
 // The web process is gone (crashed, killed, out of memory): the view keeps
 // its last frame but takes no input and runs no script, so the panel would
 // sit there dead. Loading the app's page again starts a new web process, and
 // with it the bridge and the page's polling. Whatever the page had navigated
-// to, it is the app's own page that comes back.
+// to, it is the app's own page that comes back. A hung web process that we
+// ended ourselves (end_hung_web_process) is brought back the same way, but it
+// did not end by itself and does not count towards giving up. Until the new
+// page has committed, no message counts as the app's: nothing the old
+// process still had on its way acts on a window.
 void GtkShellWindow::on_web_process_terminated(WebKitWebView* view,
-                                               WebKitWebProcessTerminationReason, gpointer raw) {
+                                               WebKitWebProcessTerminationReason reason,
+                                               gpointer raw) {
     auto* self = static_cast<GtkShellWindow*>(raw);
-    if (self->view_ != view || !self->app_.web_engine_ended()) return;
+    if (self->view_ != view) return;
+    self->forget_committed();
+    const bool ours = reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API && self->ending_hung_;
+    self->ending_hung_ = false;
+    if (!ours && !self->app_.web_engine_ended()) return;
+    self->hang_watch_.restart();
     webkit_web_view_load_uri(view, self->start_url_.c_str());
+}
+
+// The web process has been silent for engine_hang_reload_ms and left the
+// watch's question unanswered: it is ended and the page loaded in a new one
+// (on_web_process_terminated). What the user did meanwhile (the clicks
+// queued for the hung process) ends with it, and is never applied to
+// whatever window is in front when the process would have woken up.
+void GtkShellWindow::end_hung_web_process() {
+    if (view_ == nullptr) return;
+    std::fprintf(stderr,
+                 "quiltmark: the web process has not answered for %lld s; loading the "
+                 "page again in a new one\n",
+                 static_cast<long long>(engine_hang_reload_ms / 1000));
+    ending_hung_ = true;
+    forget_committed();
+    webkit_web_view_terminate_web_process(view_);
 }
 
 // WebKitGTK does not say which document posted a message, so the sender is
@@ -218,44 +261,54 @@ void GtkShellWindow::on_web_process_terminated(WebKitWebView* view,
 // shows now, which moves ahead of the commit as soon as a navigation starts.
 // A message counts as from a page only while both have the same origin, so
 // neither a page being left nor one not yet committed can speak for the app.
-std::string GtkShellWindow::sender_url() const {
+// Mostly the two are the same address, and no origin is computed.
+std::string_view GtkShellWindow::sender_url() const {
     const char* uri = view_ != nullptr ? webkit_web_view_get_uri(view_) : nullptr;
-    const std::string current = uri != nullptr ? uri : "";
-    return url_origin(current) == url_origin(committed_uri_) ? committed_uri_ : std::string();
+    const std::string_view current = uri != nullptr ? uri : "";
+    if (current == committed_uri_ || url_has_origin(current, committed_origin_))
+        return committed_uri_;
+    return {};
 }
 
 gboolean GtkShellWindow::on_message(WebKitUserContentManager*, JSCValue* value,
                                     WebKitScriptMessageReply* reply, gpointer raw) {
-    const auto* self = static_cast<const GtkShellWindow*>(raw);
+    auto* self = static_cast<GtkShellWindow*>(raw);
+    self->hang_watch_.heard();
     if (self->view_ == nullptr || !jsc_value_is_string(value)) {
         webkit_script_message_reply_return_error_message(reply, "malformed bridge message");
         return TRUE;
     }
     // route_bridge_message() checks the sender's origin against the app's.
-    const std::string sender = self->sender_url();
+    const std::string_view sender = self->sender_url();
     // As bytes with their length: a C string would end at a NUL the page put
     // inside, and the reader would never see what follows it.
     GBytes* bytes = jsc_value_to_string_as_bytes(value);
     gsize size = 0;
     const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
     const std::string_view text = data != nullptr ? std::string_view(data, size) : "";
-    JSCContext* js = jsc_value_get_context(value);
-    bool answered = false;
+    // One pointer for the reply function to hold, so that it keeps it in
+    // place rather than on the heap.
+    struct Answer {
+        JSCContext* js;
+        WebKitScriptMessageReply* reply;
+        bool given = false;
+    } answer{jsc_value_get_context(value), reply};
     // Nothing may unwind through WebKit's C frames: a command that throws
     // (out of memory, say) is answered as failed instead.
     try {
-        route_bridge_message(self->app_.endpoints(), sender, text, [&](std::string reply_text) {
-            JSCValue* result = jsc_value_new_string(js, reply_text.c_str());
-            webkit_script_message_reply_return_value(reply, result);
-            g_object_unref(result);
-            answered = true;
-        });
+        route_bridge_message(
+            self->app_.endpoints(), sender, text, [to = &answer](std::string reply_text) {
+                JSCValue* result = jsc_value_new_string(to->js, reply_text.c_str());
+                webkit_script_message_reply_return_value(to->reply, result);
+                g_object_unref(result);
+                to->given = true;
+            });
     } catch (...) {
     }
     g_bytes_unref(bytes);
     // Only a message without a readable id is left; the page script never
     // sends one, but WebKit's reply must still be used once.
-    if (!answered)
+    if (!answer.given)
         webkit_script_message_reply_return_error_message(reply, "malformed bridge message");
     return TRUE;
 }
@@ -317,6 +370,7 @@ std::optional<ShellError> run_shell(ShellPlan plan, AppContext context) {
     // well as native ones, and the X11 window control, the fallback on
     // Wayland desktops other than Plasma and GNOME, needs an X11 display.
     gdk_set_allowed_backends("x11");
+    keep_running_when_session_bus_ends();
     if (!gtk_init_check(nullptr, nullptr)) {
         return ShellError{"failed to initialise GTK: cannot open the display"};
     }

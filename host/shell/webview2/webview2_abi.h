@@ -37,6 +37,9 @@ enum class WebResourceContext : int { all = 0 };
 enum class WebResourceRequestSourceKinds : std::uint32_t { all = 0xFFFFFFFFu };
 // COREWEBVIEW2_PERMISSION_STATE.
 enum class PermissionState : int { default_state = 0, allow = 1, deny = 2 };
+// COREWEBVIEW2_WEB_ERROR_STATUS, a 32-bit enum; only the one the shell
+// tells apart is named.
+enum class WebErrorStatus : std::int32_t { operation_canceled = 14 };
 // COREWEBVIEW2_PROCESS_FAILED_KIND, a 32-bit enum.
 enum class ProcessFailedKind : std::int32_t {
     browser_process_exited = 0,
@@ -72,6 +75,10 @@ struct ICoreWebView2PermissionRequestedEventArgs;
 struct ICoreWebView2PermissionRequestedEventHandler;
 struct ICoreWebView2DownloadStartingEventArgs;
 struct ICoreWebView2DownloadStartingEventHandler;
+struct ICoreWebView2NavigationStartingEventArgs;
+struct ICoreWebView2NavigationStartingEventHandler;
+struct ICoreWebView2NavigationCompletedEventArgs;
+struct ICoreWebView2NavigationCompletedEventHandler;
 
 // Interfaces that sit in a slot before the last one called; never used here,
 // so they stay opaque.
@@ -80,11 +87,9 @@ struct ICoreWebView2ZoomFactorChangedEventHandler;
 struct ICoreWebView2MoveFocusRequestedEventHandler;
 struct ICoreWebView2FocusChangedEventHandler;
 struct ICoreWebView2AcceleratorKeyPressedEventHandler;
-struct ICoreWebView2NavigationStartingEventHandler;
 struct ICoreWebView2ContentLoadingEventHandler;
 struct ICoreWebView2SourceChangedEventHandler;
 struct ICoreWebView2HistoryChangedEventHandler;
-struct ICoreWebView2NavigationCompletedEventHandler;
 struct ICoreWebView2ScriptDialogOpeningEventHandler;
 struct ICoreWebView2ExecuteScriptCompletedHandler;
 struct ICoreWebView2CapturePreviewCompletedHandler;
@@ -152,9 +157,9 @@ struct ICoreWebView2Settings : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_AreDefaultScriptDialogsEnabled(BOOL* enabled) = 0;  // 7
     virtual HRESULT STDMETHODCALLTYPE put_AreDefaultScriptDialogsEnabled(BOOL enabled) = 0;   // 8
     virtual HRESULT STDMETHODCALLTYPE get_IsStatusBarEnabled(BOOL* enabled) = 0;              // 9
-    virtual HRESULT STDMETHODCALLTYPE put_IsStatusBarEnabled(BOOL enabled) = 0;               // 10
-    virtual HRESULT STDMETHODCALLTYPE get_AreDevToolsEnabled(BOOL* enabled) = 0;              // 11
-    virtual HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL enabled) = 0;  // slot 12
+    virtual HRESULT STDMETHODCALLTYPE put_IsStatusBarEnabled(BOOL enabled) = 0;   // slot 10
+    virtual HRESULT STDMETHODCALLTYPE get_AreDevToolsEnabled(BOOL* enabled) = 0;  // 11
+    virtual HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL enabled) = 0;   // slot 12
     virtual HRESULT STDMETHODCALLTYPE get_AreDefaultContextMenusEnabled(BOOL* enabled) = 0;  // 13
     virtual HRESULT STDMETHODCALLTYPE
     put_AreDefaultContextMenusEnabled(BOOL enabled) = 0;                             // slot 14
@@ -162,6 +167,23 @@ struct ICoreWebView2Settings : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE put_AreHostObjectsAllowed(BOOL allowed) = 0;   // 16
     virtual HRESULT STDMETHODCALLTYPE get_IsZoomControlEnabled(BOOL* enabled) = 0;   // 17
     virtual HRESULT STDMETHODCALLTYPE put_IsZoomControlEnabled(BOOL enabled) = 0;    // slot 18
+};
+
+// Later settings, asked for with QueryInterface: an older runtime goes without.
+// The slots before the one called are declared by name only (QM_WV2_SLOT).
+#define QM_WV2_SLOT(name) virtual HRESULT STDMETHODCALLTYPE name() = 0
+struct ICoreWebView2Settings2 : ICoreWebView2Settings {
+    QM_WV2_SLOT(get_UserAgent);  // 19
+    QM_WV2_SLOT(put_UserAgent);  // 20
+};
+// {FDB5AB74-AF33-4854-84F0-0A631DEB5EBA}
+inline constexpr IID iid_settings_3 = {
+    0xfdb5ab74, 0xaf33, 0x4854, {0x84, 0xf0, 0x0a, 0x63, 0x1d, 0xeb, 0x5e, 0xba}};
+struct ICoreWebView2Settings3 : ICoreWebView2Settings2 {
+    virtual HRESULT STDMETHODCALLTYPE
+    get_AreBrowserAcceleratorKeysEnabled(BOOL* enabled) = 0;  // 21
+    virtual HRESULT STDMETHODCALLTYPE
+    put_AreBrowserAcceleratorKeysEnabled(BOOL enabled) = 0;  // slot 22
 };
 
 // {76ECEACB-0462-4D94-AC83-423A6793775E}
@@ -173,7 +195,7 @@ struct ICoreWebView2 : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) = 0;                           // slot 5
     virtual HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR html_content) = 0;          // 6
     virtual HRESULT STDMETHODCALLTYPE add_NavigationStarting(
-        ICoreWebView2NavigationStartingEventHandler* handler, EventToken* token) = 0;   // 7
+        ICoreWebView2NavigationStartingEventHandler* handler, EventToken* token) = 0;   // slot 7
     virtual HRESULT STDMETHODCALLTYPE remove_NavigationStarting(EventToken token) = 0;  // 8
     virtual HRESULT STDMETHODCALLTYPE add_ContentLoading(
         ICoreWebView2ContentLoadingEventHandler* handler, EventToken* token) = 0;   // 9
@@ -185,7 +207,7 @@ struct ICoreWebView2 : IUnknown {
         ICoreWebView2HistoryChangedEventHandler* handler, EventToken* token) = 0;   // 13
     virtual HRESULT STDMETHODCALLTYPE remove_HistoryChanged(EventToken token) = 0;  // 14
     virtual HRESULT STDMETHODCALLTYPE add_NavigationCompleted(
-        ICoreWebView2NavigationCompletedEventHandler* handler, EventToken* token) = 0;   // 15
+        ICoreWebView2NavigationCompletedEventHandler* handler, EventToken* token) = 0;   // slot 15
     virtual HRESULT STDMETHODCALLTYPE remove_NavigationCompleted(EventToken token) = 0;  // 16
     virtual HRESULT STDMETHODCALLTYPE add_FrameNavigationStarting(
         ICoreWebView2NavigationStartingEventHandler* handler, EventToken* token) = 0;        // 17
@@ -264,10 +286,8 @@ struct ICoreWebView2 : IUnknown {
 // methods of theirs are called, both looked up with QueryInterface, so that an
 // older runtime simply goes without: DownloadStarting (ICoreWebView2_4) and the
 // request filter with source kinds (ICoreWebView2_22). The slots in between
-// are declared by name only, without parameters: the shell never calls them,
-// and a vtable entry is one pointer whatever the method takes.
-#define QM_WV2_SLOT(name) virtual HRESULT STDMETHODCALLTYPE name() = 0
-
+// are declared by name only, without parameters (QM_WV2_SLOT): the shell never
+// calls them, and a vtable entry is one pointer whatever the method takes.
 struct ICoreWebView2_2 : ICoreWebView2 {
     QM_WV2_SLOT(add_WebResourceResponseReceived);     // 61
     QM_WV2_SLOT(remove_WebResourceResponseReceived);  // 62
@@ -466,6 +486,28 @@ struct ICoreWebView2DownloadStartingEventArgs : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;                    // slot 9
 };
 
+// {5B495469-E119-438A-9B18-7604F25F2E49}
+inline constexpr IID iid_navigation_starting_event_args = {
+    0x5b495469, 0xe119, 0x438a, {0x9b, 0x18, 0x76, 0x04, 0xf2, 0x5f, 0x2e, 0x49}};
+struct ICoreWebView2NavigationStartingEventArgs : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) = 0;                       // slot 3
+    virtual HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* user_initiated) = 0;  // 4
+    virtual HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL* redirected) = 0;         // 5
+    virtual HRESULT STDMETHODCALLTYPE get_RequestHeaders(IUnknown** headers) = 0;     // 6
+    virtual HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) = 0;                   // 7
+    virtual HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) = 0;                    // 8
+    virtual HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) = 0;               // slot 9
+};
+
+// {30D68B7D-20D9-4752-A9CA-EC8448FBB5C1}
+inline constexpr IID iid_navigation_completed_event_args = {
+    0x30d68b7d, 0x20d9, 0x4752, {0xa9, 0xca, 0xec, 0x84, 0x48, 0xfb, 0xb5, 0xc1}};
+struct ICoreWebView2NavigationCompletedEventArgs : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* success) = 0;                // slot 3
+    virtual HRESULT STDMETHODCALLTYPE get_WebErrorStatus(WebErrorStatus* status) = 0;  // slot 4
+    virtual HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) = 0;                // slot 5
+};
+
 // The handlers below are implemented by the shell; the runtime calls Invoke
 // (slot 3 of each).
 
@@ -538,6 +580,22 @@ inline constexpr IID iid_download_starting_handler = {
 struct ICoreWebView2DownloadStartingEventHandler : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
                                              ICoreWebView2DownloadStartingEventArgs* args) = 0;
+};
+
+// {9ADBE429-F36D-432B-9DDC-F8881FBD76E3}
+inline constexpr IID iid_navigation_starting_handler = {
+    0x9adbe429, 0xf36d, 0x432b, {0x9d, 0xdc, 0xf8, 0x88, 0x1f, 0xbd, 0x76, 0xe3}};
+struct ICoreWebView2NavigationStartingEventHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                             ICoreWebView2NavigationStartingEventArgs* args) = 0;
+};
+
+// {D33A35BF-1C49-4F98-93AB-006E0533FE1C}
+inline constexpr IID iid_navigation_completed_handler = {
+    0xd33a35bf, 0x1c49, 0x4f98, {0x93, 0xab, 0x00, 0x6e, 0x05, 0x33, 0xfe, 0x1c}};
+struct ICoreWebView2NavigationCompletedEventHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                             ICoreWebView2NavigationCompletedEventArgs* args) = 0;
 };
 
 // The loader's exported entry point (WebView2Loader.dll). The options

@@ -79,8 +79,8 @@ class State : public std::enable_shared_from_this<State> {
           runtime_(runtime),
           data_folder_(std::move(data_folder)) {}
 
-    // Creates the environment through `entry`, then the controller and the page.
-    HRESULT start(const EnvironmentEntry& entry);
+    // Creates the environment, then the controller and the page.
+    HRESULT start();
     void set_bounds(const RECT& bounds) {
         bounds_ = bounds;
         if (controller_) controller_->put_Bounds(bounds_);
@@ -128,7 +128,10 @@ class State : public std::enable_shared_from_this<State> {
         if (!posted) fail_(std::move(error));
     }
     void fail_now(bool missing_runtime, shell::ShellError error) {
-        if (missing_runtime) runtime_.show_dialog(window_);
+        if (missing_runtime) {
+            runtime_.show_dialog(window_);
+            error.user_told = true;
+        }
         fail_(std::move(error));
     }
     void give_up() { fail_(shell::ShellError{std::string(engine_gave_up_text)}); }
@@ -149,6 +152,10 @@ class State : public std::enable_shared_from_this<State> {
                                   ICoreWebView2WebResourceRequestedEventArgs* args);
     HRESULT on_message(ICoreWebView2* sender, ICoreWebView2WebMessageReceivedEventArgs* args);
     HRESULT on_process_failed(ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args);
+    HRESULT on_navigation_starting(ICoreWebView2* sender,
+                                   ICoreWebView2NavigationStartingEventArgs* args);
+    HRESULT on_navigation_completed(ICoreWebView2* sender,
+                                    ICoreWebView2NavigationCompletedEventArgs* args);
     HRESULT on_new_window(ICoreWebView2* sender, ICoreWebView2NewWindowRequestedEventArgs* args);
     HRESULT on_permission(ICoreWebView2* sender, ICoreWebView2PermissionRequestedEventArgs* args);
     HRESULT on_download(ICoreWebView2* sender, ICoreWebView2DownloadStartingEventArgs* args);
@@ -165,6 +172,10 @@ class State : public std::enable_shared_from_this<State> {
     EngineRestarts engine_restarts_;
     RendererHang hang_;
     int controller_retries_ = 0;
+    // The app's page loading now (its navigation's id), and how many loads
+    // of it in a row have failed.
+    std::optional<UINT64> app_navigation_;
+    int failed_loads_ = 0;
     unsigned generation_ = 0;      // of the web view: one per controller made
     std::size_t scripts_due_ = 0;  // additions not yet completed
     ComPtr<ICoreWebView2Environment> environment_;
@@ -172,11 +183,11 @@ class State : public std::enable_shared_from_this<State> {
     ComPtr<ICoreWebView2> web_view_;
 };
 
-HRESULT State::start(const EnvironmentEntry& entry) {
-    auto completed = handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-        iid_environment_completed_handler, &State::on_environment);
-    return entry.start(entry, data_folder_.empty() ? nullptr : data_folder_.c_str(),
-                       completed.Get());
+HRESULT State::start() {
+    auto completed = handler<EnvironmentCompletedHandler>(iid_environment_completed_handler,
+                                                          &State::on_environment);
+    return runtime_.create_environment(data_folder_.empty() ? nullptr : data_folder_.c_str(),
+                                       completed.Get());
 }
 
 // Every new environment comes from discovery made now: after a runtime update
@@ -184,8 +195,7 @@ HRESULT State::start(const EnvironmentEntry& entry) {
 // Environment works since it uses the latest version".
 void State::start_again(const char* what) {
     close();
-    const auto entry = runtime_.find_entry();
-    const HRESULT started = entry ? start(*entry) : runtime_not_found;
+    const HRESULT started = start();
     if (FAILED(started)) report(started, what);
 }
 
@@ -230,6 +240,8 @@ HRESULT State::on_controller(HRESULT result, ICoreWebView2Controller* created) {
 HRESULT State::set_up_page() {
     ++generation_;
     hang_.clear();
+    app_navigation_.reset();
+    failed_loads_ = 0;
     HRESULT result = controller_->get_CoreWebView2(web_view_.ReleaseAndGetAddressOf());
     if (FAILED(result)) return result;
     if (FAILED(result = apply_settings(*page_.window))) return result;
@@ -253,6 +265,19 @@ HRESULT State::apply_settings(const WindowConfig& config) {
     const BOOL devtools = config.devtools.value_or(debug_build) ? TRUE : FALSE;
     settings->put_AreDevToolsEnabled(devtools);
     settings->put_AreDefaultContextMenusEnabled(devtools);
+    // The browser around the page is not the panel's either: "The default
+    // value is TRUE" for the status bar (link targets shown over the page)
+    // and for the browser's accelerator keys ("Ctrl-F and F3 for Find on
+    // Page", "Ctrl-P for Print", "Ctrl-R and F5 for Reload", zooming, the
+    // developer tools, Back and Forward); a runtime before
+    // ICoreWebView2Settings3 keeps its keys.
+    const BOOL browser_features = debug_build ? TRUE : FALSE;
+    settings->put_IsStatusBarEnabled(browser_features);
+    ComPtr<ICoreWebView2Settings3> with_keys;
+    if (SUCCEEDED(settings->QueryInterface(
+            iid_settings_3, reinterpret_cast<void**>(with_keys.ReleaseAndGetAddressOf()))) &&
+        with_keys)
+        with_keys->put_AreBrowserAcceleratorKeysEnabled(browser_features);
     return S_OK;
 }
 
@@ -285,6 +310,12 @@ HRESULT State::add_handlers() {
     auto failed = handler<ICoreWebView2ProcessFailedEventHandler>(iid_process_failed_handler,
                                                                   &State::on_process_failed);
     if (FAILED(result = web_view_->add_ProcessFailed(failed.Get(), &token))) return result;
+    auto starting = handler<ICoreWebView2NavigationStartingEventHandler>(
+        iid_navigation_starting_handler, &State::on_navigation_starting);
+    if (FAILED(result = web_view_->add_NavigationStarting(starting.Get(), &token))) return result;
+    auto completed = handler<ICoreWebView2NavigationCompletedEventHandler>(
+        iid_navigation_completed_handler, &State::on_navigation_completed);
+    if (FAILED(result = web_view_->add_NavigationCompleted(completed.Get(), &token))) return result;
     auto new_window = handler<ICoreWebView2NewWindowRequestedEventHandler>(
         iid_new_window_requested_handler, &State::on_new_window);
     if (FAILED(result = web_view_->add_NewWindowRequested(new_window.Get(), &token))) return result;
@@ -404,6 +435,55 @@ HRESULT State::on_process_failed(ICoreWebView2* sender, ICoreWebView2ProcessFail
             if (const auto self = weak.lock()) self->recreate();
         }))
         give_up();
+    return S_OK;
+}
+
+// Which navigation is the app's page: "NavigationStarting runs when the
+// WebView main frame is requesting permission to navigate to a different
+// URI. Redirects trigger this operation as well, and the navigation id is the
+// same as the original one." A page of another site (a link followed in
+// place) is that site's matter.
+HRESULT State::on_navigation_starting(ICoreWebView2* sender,
+                                      ICoreWebView2NavigationStartingEventArgs* args) {
+    if (!args || !web_view_ || (sender && !same_object(sender, web_view_.Get()))) return S_OK;
+    CoString uri;
+    UINT64 id = 0;
+    if (SUCCEEDED(args->get_NavigationId(&id)) && SUCCEEDED(args->get_Uri(&uri.text)) && uri.text &&
+        url_origin(to_utf8(uri.text)) == app_origin) {
+        app_navigation_ = id;
+    } else {
+        app_navigation_.reset();
+    }
+    return S_OK;
+}
+
+// A load of the app's page that failed (not one that a newer navigation
+// replaced, which ends as OPERATION_CANCELED) is tried once more; the panel
+// cannot work without its page, so a second failure in a row ends the run.
+HRESULT State::on_navigation_completed(ICoreWebView2* sender,
+                                       ICoreWebView2NavigationCompletedEventArgs* args) {
+    if (!args || !web_view_ || (sender && !same_object(sender, web_view_.Get()))) return S_OK;
+    UINT64 id = 0;
+    if (FAILED(args->get_NavigationId(&id)) || app_navigation_ != id) return S_OK;
+    app_navigation_.reset();
+    BOOL success = FALSE;
+    WebErrorStatus status{};
+    if (SUCCEEDED(args->get_IsSuccess(&success)) && success) {
+        failed_loads_ = 0;
+        return S_OK;
+    }
+    const bool read = SUCCEEDED(args->get_WebErrorStatus(&status));
+    if (read && status == WebErrorStatus::operation_canceled) return S_OK;
+    if (++failed_loads_ > 1) {
+        fail_(shell::ShellError{"failed to load the app's page in WebView2: web error status " +
+                                std::to_string(read ? static_cast<int>(status) : -1)});
+        return S_OK;
+    }
+    // Not from inside the runtime's own event: from the loop.
+    if (!post_to_loop(window_, [weak = weak_from_this()] {
+            if (const auto self = weak.lock(); self && self->web_view_) self->navigate();
+        }))
+        fail_(shell::ShellError{"failed to load the app's page in WebView2"});
     return S_OK;
 }
 
@@ -541,7 +621,7 @@ std::wstring profile_folder(const AppContext& context, const WindowConfig& confi
 
 WebViewFactory webview2_factory() {
     return webview2_factory_with(
-        RuntimeAccess{&find_environment_entry, &show_missing_runtime_dialog, &monotonic_ms});
+        RuntimeAccess{&create_environment, &show_missing_runtime_dialog, &monotonic_ms});
 }
 
 // The factory runs from the shell's start-up, before the loop and outside
@@ -549,18 +629,15 @@ WebViewFactory webview2_factory() {
 WebViewFactory webview2_factory_with(RuntimeAccess runtime) {
     return [runtime](HWND window, const PageSetup& page,
                      FailFn fail) -> std::variant<std::unique_ptr<WebView>, shell::ShellError> {
-        const auto entry = runtime.find_entry();
-        if (!entry) {
-            runtime.show_dialog(window);
-            return shell::ShellError{"could not find the WebView2 Runtime"};
-        }
         auto state = std::make_shared<State>(window, page, std::move(fail), runtime,
                                              profile_folder(*page.context, *page.window));
-        const HRESULT started = state->start(*entry);
-        if (FAILED(started)) {
-            if (started == runtime_not_found) runtime.show_dialog(window);
-            return shell::ShellError{"failed to start WebView2: " + hresult_text(started)};
+        const HRESULT started = state->start();
+        if (started == runtime_not_found) {
+            runtime.show_dialog(window);
+            return shell::ShellError{"could not find the WebView2 Runtime", true};
         }
+        if (FAILED(started))
+            return shell::ShellError{"failed to start WebView2: " + hresult_text(started)};
         return std::make_unique<WebView2View>(std::move(state));
     };
 }

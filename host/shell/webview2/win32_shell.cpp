@@ -322,6 +322,10 @@ BridgeEndpoints page_endpoints(const shell::ShellPlan& plan, const AppContext& c
 }
 
 std::string win32_error_text(DWORD code) {
+    // A call that fails without setting an error leaves 0, whose system text
+    // ("The operation completed successfully", "Success" under Wine) would
+    // read as the opposite of what happened.
+    if (code == ERROR_SUCCESS) return "the system gave no reason (error code 0)";
     wchar_t* text = nullptr;
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,

@@ -85,7 +85,8 @@ BridgeEndpoints page_endpoints(const shell::ShellPlan& plan, const AppContext& c
 std::optional<shell::ShellError> run_win32_shell(shell::ShellPlan plan, AppContext context,
                                                  const WebViewFactory& make_web_view);
 
-// The system's message for a Win32 error code, without trailing line breaks.
+// The system's message for a Win32 error code, without trailing line breaks;
+// for 0 (a call that failed without saying why), a text that says so.
 std::string win32_error_text(DWORD code);
 
 }  // namespace qm::wv2
