@@ -63,6 +63,15 @@ enum class Fit {
     fixed,       // a fixed size, kept, at the region's top-left
 };
 
+// Where a client runs. The programs are slow to start (seconds) and their
+// frames are the toolkits' again: they run once per window manager, on one
+// monitor, and not under the tiling ones, whose rows (every snap refused)
+// learn nothing more from them than from the toolkits' own windows.
+enum class Runs {
+    everywhere,
+    one_monitor,  // under the stacking window managers, on one monitor
+};
+
 struct Client {
     const char* name;
     // A program to start, "{dir}" standing for a fresh folder of its own (its
@@ -74,8 +83,7 @@ struct Client {
     const char* window_class = nullptr;
     // Put into fullscreen before every snap.
     bool fullscreen = false;
-    // Slow to start (seconds): on the one-monitor desktop only.
-    bool heavy = false;
+    Runs runs = Runs::everywhere;
     // Fills its fresh profile folder before it starts.
     void (*prepare)(const std::string& dir) = nullptr;
 };
@@ -150,16 +158,16 @@ const std::vector<Client> clients = {
      Fit::exact,
      "firefox-esr",
      false,
-     true,
+     Runs::one_monitor,
      firefox_profile},
     // Chromium draws its own frame, with a shadow of its own.
-    {"chromium", chromium_argv(), Fit::exact, "Chromium", false, true},
+    {"chromium", chromium_argv(), Fit::exact, "Chromium", false, Runs::one_monitor},
     {"libreoffice",
      {"libreoffice", "--writer", "--norestore", "--nologo", "-env:UserInstallation=file://{dir}"},
      Fit::exact,
      "libreoffice-writer",
      false,
-     true,
+     Runs::one_monitor,
      libreoffice_profile},
     // Without its tool bar and menu bar, which keep the window wider than
     // its size hints say: a program that makes itself larger than it asks
@@ -167,9 +175,16 @@ const std::vector<Client> clients = {
     {"emacs",
      {"emacs", "-Q", "--eval", "(progn (tool-bar-mode -1) (menu-bar-mode -1))"},
      Fit::increments,
-     "Emacs"},
-    {"konsole", {"konsole", "--nofork"}, Fit::exact, "konsole"},
-    {"xfce4-terminal", {"xfce4-terminal", "--disable-server"}, Fit::increments, "Xfce4-terminal"},
+     "Emacs",
+     false,
+     Runs::one_monitor},
+    {"konsole", {"konsole", "--nofork"}, Fit::exact, "konsole", false, Runs::one_monitor},
+    {"xfce4-terminal",
+     {"xfce4-terminal", "--disable-server"},
+     Fit::increments,
+     "Xfce4-terminal",
+     false,
+     Runs::one_monitor},
 };
 
 // Where a window manager decides otherwise, and what is checked there.
@@ -231,13 +246,10 @@ const std::vector<KnownDifference> known_differences = {
      "its Maximize fills the whole monitor, docks included (it keeps no room for struts)"},
     {"awesome", "", "", Decision::stays_maximized,
      "awesome 4.3 drops every request to remove _NET_WM_STATE_MAXIMIZED_*"},
-    {"bspwm", "emacs", "maximize", Decision::own_way,
-     "it marks a floating window maximized and leaves its frame as it was"},
     {"bspwm", "fixed-size", "", Decision::floats, "a window of fixed size floats"},
-    {"bspwm", "emacs", "", Decision::floats, "emacs floats"},
     {"bspwm", "", "", Decision::refused, "tiling"},
-    {"herbstluftwm", "fixed-size", "", Decision::floats, "a window of fixed size floats"},
     {"herbstluftwm", "", "", Decision::refused, "tiling"},
+    {"dwm", "fixed-size", "", Decision::floats, "a window of fixed size floats"},
     {"dwm", "", "", Decision::refused, "tiling"},
     {"xmonad", "", "", Decision::refused, "tiling, and no _NET_ACTIVE_WINDOW: no window to snap"},
     {"spectrwm", "", "", Decision::refused, "tiling"},
@@ -294,6 +306,12 @@ std::string text(const std::optional<SnapRect>& r) {
 void pump_gdk() {
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
+}
+
+bool covers(const SnapRect& outer, const SnapRect& inner) {
+    return outer.x <= inner.x && outer.y <= inner.y &&
+           outer.x + outer.width >= inner.x + inner.width &&
+           outer.y + outer.height >= inner.y + inner.height;
 }
 
 // A window sized in whole character cells within `target`: its corner on the
@@ -356,7 +374,7 @@ struct Matrix {
 Matrix* run = nullptr;
 
 bool runs_here(const Client& c) {
-    return !(c.heavy && run->two_monitors);
+    return c.runs == Runs::everywhere || (!tiling() && !run->two_monitors);
 }
 
 bool settle_until(const std::function<bool()>& done, int ms = 5000) {
@@ -402,23 +420,32 @@ std::optional<WorkArea> maximized_area(XDesktop& desktop, const WorkArea& monito
         return std::chrono::steady_clock::now() - still_since > std::chrono::milliseconds(300);
     });
     if (!moved) std::printf("PROBE not moved onto the monitor: at %s\n", text(at).c_str());
+    // Managed, as a window a user maximizes is: a request for a window the
+    // window manager has not taken on yet is dropped (awesome, busy with
+    // the programs starting).
+    settle_until([&] {
+        const auto managed = desktop.clients();
+        return std::find(managed.begin(), managed.end(), probe) != managed.end();
+    });
     desktop.request_state(probe, true, "_NET_WM_STATE_MAXIMIZED_HORZ",
                           "_NET_WM_STATE_MAXIMIZED_VERT");
     std::optional<SnapRect> last;
     auto since = std::chrono::steady_clock::now();
-    // Maximized, and the frame unchanged for a while: the window manager has
-    // finished with it (awesome sets the state first and the frame a frame
-    // later).
+    // Maximized, the frame grown to most of the monitor and then unchanged
+    // for a while: the window manager has finished with it (awesome sets the
+    // state first and the frame a frame later, muffin on a loaded machine
+    // many frames later).
     const bool done = settle_until(
         [&] {
             const auto now = desktop.visible_rect(probe);
-            if (!desktop.maximized(probe) || now != last) {
+            const bool grown = now && now->width > (monitor.right - monitor.left) / 2;
+            if (!desktop.maximized(probe) || !grown || now != last) {
                 last = now;
                 since = std::chrono::steady_clock::now();
             }
             return std::chrono::steady_clock::now() - since > std::chrono::milliseconds(150);
         },
-        5000);
+        10000);
     desktop.destroy_window(probe);
     if (!done || !last) return std::nullopt;
     return WorkArea{last->x, last->y, last->x + last->width, last->y + last->height};
@@ -473,10 +500,42 @@ Window own_window(const Client& c) {
     return w;
 }
 
+// A viewable window of class `res_class` among the root's children and
+// theirs (a window manager's frames), not a transient one.
+std::optional<Window> find_mapped_of_class(Display* x, Window parent, const char* res_class,
+                                           int depth) {
+    Window root = 0;
+    Window up = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(x, parent, &root, &up, &children, &count) == 0) return std::nullopt;
+    std::optional<Window> found;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(x, children[i], &a) == 0 || a.map_state != IsViewable) continue;
+        XClassHint hint{};
+        if (XGetClassHint(x, children[i], &hint) != 0) {
+            const bool match =
+                hint.res_class != nullptr && std::string_view(hint.res_class) == res_class;
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+            Window owner = 0;
+            if (match && XGetTransientForHint(x, children[i], &owner) == 0) found = children[i];
+        }
+        if (!found && depth > 1) found = find_mapped_of_class(x, children[i], res_class, depth - 1);
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+}
+
 std::optional<Window> find_window(const Client& c) {
     XDesktop& desktop = *run->desktop;
     if (c.window_class == nullptr) return desktop.find_client(c.argv[2]);
-    return desktop.find_client_of_class(c.window_class);
+    if (auto listed = desktop.find_client_of_class(c.window_class)) return listed;
+    // pekwm leaves Firefox's window out of _NET_CLIENT_LIST, though it
+    // manages it (in a frame of its own) and names it active.
+    return find_mapped_of_class(desktop.display(), DefaultRootWindow(desktop.display()),
+                                c.window_class, 2);
 }
 
 // The desktop and the programs, set up once for the whole run (the Maximize
@@ -745,18 +804,22 @@ class Cell {
             before = now;
             return steady >= 50;
         });
-        if (!c_.fullscreen) return true;
-        // Fullscreen, and covering a monitor: the window manager is done
+        // Where no window is named active no snap takes one (xmonad's
+        // defaults, which have no fullscreen either).
+        if (!c_.fullscreen || !run->names_active) return true;
+        // Fullscreen, and covering a monitor (awesome keeps its title bar
+        // above the monitor's top): the window manager is done
         // with it, as it would be long before a user's next click. Some
         // (metacity) take it to the monitor it first appeared on: the snap
         // then belongs there.
         const auto monitors = desktop_.monitors();
         desktop_.request_state(window_, true, "_NET_WM_STATE_FULLSCREEN");
-        settle_until([&] {
+        const bool covering = settle_until([&] {
             if (!desktop_.fullscreen(window_)) return false;
             const auto now = desktop_.visible_rect(window_);
+            if (!now) return false;
             for (std::size_t i = 0; i < monitors.size(); ++i) {
-                if (now == rect_of(monitors[i])) {
+                if (covers(*now, rect_of(monitors[i]))) {
                     on_ = i;
                     area_ = run->work_areas[i];
                     return true;
@@ -764,6 +827,10 @@ class Cell {
             }
             return false;
         });
+        if (!covering) {
+            std::printf("  fullscreen: %s, %s\n", text(desktop_.visible_rect(window_)).c_str(),
+                        desktop_.fullscreen(window_) ? "fullscreen" : "not fullscreen");
+        }
         return true;
     }
 
@@ -802,10 +869,26 @@ class Cell {
         settle_until([] { return false; }, 100);
         const auto now = desktop_.visible_rect(window_);
         std::string wrong;
-        if (now != frame) wrong += " moved from " + text(frame) + " to " + text(now) + ";";
+        if (!within_a_cell(now, frame)) {
+            wrong += " moved from " + text(frame) + " to " + text(now) + ";";
+        }
         if (desktop_.fullscreen(window_) != fullscreen) wrong += " fullscreen changed;";
         if (desktop_.maximized(window_) != maximized) wrong += " maximized changed;";
         if (!wrong.empty()) missed_.push_back(std::string(name) + ": not left as it was:" + wrong);
+    }
+
+    // The same frame; for a window sized in whole cells, each edge within a
+    // cell of where it was: herbstluftwm lays a tile out again when asked to
+    // move the window in it, and rounds to the window's cells its own way.
+    bool within_a_cell(const std::optional<SnapRect>& now, const std::optional<SnapRect>& was) {
+        if (now == was) return true;
+        if (!now || !was || c_.fit != Fit::increments) return false;
+        const SizeIncrements cell = desktop_.size_increments(window_);
+        const int slack = std::max(cell.width, cell.height);
+        const auto near = [&](int a, int b) { return std::abs(a - b) <= slack; };
+        return near(now->x, was->x) && near(now->y, was->y) &&
+               near(now->x + now->width, was->x + was->width) &&
+               near(now->y + now->height, was->y + was->height);
     }
 
     void check_quick(std::string_view name, std::chrono::steady_clock::duration took) {
@@ -848,7 +931,9 @@ class Cell {
 // not maximized).
 TEST_P(WindowManagerMatrix, EveryActionLandsTheVisibleFrame) {
     const Client& c = GetParam();
-    if (!runs_here(c)) GTEST_SKIP() << c.name << " runs on the one-monitor desktop";
+    if (!runs_here(c)) {
+        GTEST_SKIP() << c.name << " runs under the stacking window managers, on one monitor";
+    }
     ASSERT_NE(run->windows[c.name], 0U) << c.name << " did not map a window";
     Cell cell(c);
     std::vector<std::size_t> order;

@@ -243,7 +243,7 @@ class X11Desktop final : public Desktop {
                 // tiling puts it) and gets back the state it was taken out
                 // of: the snap leaves the window as it was.
                 if (++way == ways.size()) {
-                    if (!ever_landed) restore(left);
+                    if (!ever_landed) restore(left, watch);
                     return false;
                 }
             }
@@ -257,7 +257,15 @@ class X11Desktop final : public Desktop {
                                         wm_limit);
             }
             if (landed) break;
-            if (asked == max_requests || !ask_again()) return;
+            if (asked == max_requests) {
+                // Moved by every answer, never onto the region: a tiling
+                // window manager putting it back into its tile. It keeps
+                // the state it was taken out of, as when every way is
+                // ignored.
+                if (!ever_landed) restore(left, watch);
+                return;
+            }
+            if (!ask_again()) return;
         }
         // A window just out of a state may have its decorations or its
         // shadow put back in a later step; placed once more then.
@@ -318,13 +326,18 @@ class X11Desktop final : public Desktop {
         return state;
     }
 
-    void restore(const WmState& state) {
+    // Puts back the states the window was taken out of, one at a time as
+    // they were left, each waited for: the snap returns with the window as
+    // it was, not on its way there.
+    void restore(const WmState& state, WindowWatch& watch) {
         if (state.maximized) {
             request_state(display_, window_, true, "_NET_WM_STATE_MAXIMIZED_HORZ",
                           "_NET_WM_STATE_MAXIMIZED_VERT");
+            watch.wait([&] { return wm_state(display_, window_).maximized; }, wm_limit);
         }
         if (state.fullscreen) {
             request_state(display_, window_, true, "_NET_WM_STATE_FULLSCREEN", nullptr);
+            watch.wait([&] { return wm_state(display_, window_).fullscreen; }, wm_limit);
         }
     }
 
