@@ -37,6 +37,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -366,6 +367,9 @@ struct Matrix {
     std::map<std::string, Window> windows;
     std::vector<std::unique_ptr<Program>> programs;
     std::vector<Window> own_windows;
+    // Programs this machine does not have (the test roots carry the
+    // toolkits' demos only).
+    std::set<std::string> not_installed;
     bool two_monitors = false;
     // Whether the window manager names its active window (xmonad's
     // defaults do not).
@@ -485,6 +489,8 @@ void spawn_client(const Client& c) {
     auto program = std::make_unique<Program>();
     if (posix_spawnp(&program->pid, argv[0], &output, &group, argv.data(), environ) == 0) {
         run->programs.push_back(std::move(program));
+    } else {
+        run->not_installed.insert(c.name);
     }
     posix_spawnattr_destroy(&group);
     posix_spawn_file_actions_destroy(&output);
@@ -577,7 +583,7 @@ class MatrixEnvironment : public ::testing::Environment {
             if (!tiling()) run->maximized.push_back(maximized_area(desktop, m));
         }
         for (const Client& c : clients) {
-            if (!runs_here(c)) continue;
+            if (!runs_here(c) || run->not_installed.count(c.name) != 0) continue;
             if (c.argv.empty()) {
                 run->windows[c.name] = own_window(c);
                 continue;
@@ -934,6 +940,7 @@ TEST_P(WindowManagerMatrix, EveryActionLandsTheVisibleFrame) {
     if (!runs_here(c)) {
         GTEST_SKIP() << c.name << " runs under the stacking window managers, on one monitor";
     }
+    if (run->not_installed.count(c.name) != 0) GTEST_SKIP() << c.argv[0] << " is not installed";
     ASSERT_NE(run->windows[c.name], 0U) << c.name << " did not map a window";
     Cell cell(c);
     std::vector<std::size_t> order;

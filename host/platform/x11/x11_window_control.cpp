@@ -148,9 +148,15 @@ class X11Desktop final : public Desktop {
   public:
     explicit X11Desktop(GdkDisplay* display) : display_(display) {}
 
+    // A window no window manager manages (override-redirect: a menu, a
+    // tooltip, named active by any client) is not snapped: a ConfigureRequest
+    // would move it directly, past the window manager.
     bool take_foreground_window() override {
         window_ = active_window(display_);
-        return window_ != 0;
+        if (window_ == 0) return false;
+        XWindowAttributes a{};
+        return XGetWindowAttributes(gdk_x11_display_get_xdisplay(display_), window_, &a) != 0 &&
+               a.override_redirect == False;
     }
 
     // A fullscreen window leaves fullscreen for it. The snap returns once the
