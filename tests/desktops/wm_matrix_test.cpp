@@ -208,15 +208,22 @@ enum class Decision {
 };
 
 // The first entry that matches counts: a client's own before the window
-// manager's entry for every client.
+// manager's entry for every client; an entry without a window manager
+// holds under every one.
 struct KnownDifference {
-    const char* wm;
+    const char* wm;      // "" for every window manager
     const char* client;  // "" for every client
     const char* action;  // "" for every action (the whole cell)
     Decision decision;
     const char* why;
 };
 const std::vector<KnownDifference> known_differences = {
+    {"", "chromium", "left-half out of Maximize", Decision::own_way,
+     "now and then, on a loaded machine, Chromium asks to be maximized again after the window "
+     "manager took it out of Maximize and the snap placed it (seen on openbox and fluxbox)"},
+    {"", "xfce4-terminal", "left-half out of Maximize", Decision::own_way,
+     "now and then, on a loaded machine, Xfce Terminal resizes itself to whole cells of its "
+     "maximized size after the snap placed it (seen on openbox)"},
     {"metacity", "fullscreen", "", Decision::own_way,
      "on two monitors, a window made fullscreen on the second monitor is maximized on the first "
      "(where it first appeared) when it leaves fullscreen for a Maximize"},
@@ -235,8 +242,6 @@ const std::vector<KnownDifference> known_differences = {
     {"awesome", "", "maximize", Decision::own_way,
      "on the second monitor its Maximize keeps clear of its own bar only, not of a dock's strut "
      "there"},
-    {"fvwm3", "", "maximize", Decision::own_way,
-     "on the second monitor its Maximize now and then keeps the width a snap gave the window"},
     {"icewm", "", "", Decision::own_maximize,
      "a maximized window's borders go past the work area's edges, and on the second monitor it "
      "covers a dock's strut"},
@@ -268,7 +273,8 @@ const KnownDifference* difference(std::string_view client, std::string_view acti
     for (const auto& d : known_differences) {
         const std::string_view for_client = d.client;
         const std::string_view for_action = d.action;
-        if (wm == d.wm && (for_client == client || for_client.empty()) &&
+        const std::string_view for_wm = d.wm;
+        if ((for_wm == wm || for_wm.empty()) && (for_client == client || for_client.empty()) &&
             (for_action == action || for_action.empty())) {
             return &d;
         }

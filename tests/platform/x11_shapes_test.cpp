@@ -174,6 +174,14 @@ TEST(MonitorWorkArea, PublishedPerMonitorAreasComeFirstThenStrutsThenTheScreensA
     sources.net_workarea = Rect{0, 0, 1160, 1024};
     EXPECT_EQ(monitor_work_area(primary, sources), (WorkArea{0, 30, 1160, 1024}));
     EXPECT_EQ(monitor_work_area(second, sources), (WorkArea{1280, 30, 2304, 768}));
+    // The same less the docks, as fvwm3 publishes it once they are there.
+    sources.net_workarea = Rect{0, 30, 1160, 994};
+    EXPECT_EQ(monitor_work_area(primary, sources), (WorkArea{0, 30, 1160, 1024}));
+    // The second monitor's, in its own coordinates (fvwm3 once it has worked
+    // there): it spans the primary along neither axis, and is passed over.
+    sources.net_workarea = Rect{0, 30, 1024, 738};
+    EXPECT_EQ(monitor_work_area(primary, sources), (WorkArea{0, 30, 1280, 1024}));
+    EXPECT_EQ(monitor_work_area(second, sources), (WorkArea{1280, 30, 2304, 768}));
 
     // No per-monitor areas, and no client list to find docks in: the
     // screen's work area, cut to the monitor.

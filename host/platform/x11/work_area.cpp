@@ -120,11 +120,18 @@ void remove_window_manager_panels(Edges& area, const Edges& monitor, const Rect&
                                   const std::vector<Strut>& struts, std::int64_t width,
                                   std::int64_t height) {
     const Edges net = edges_of(published);
-    // Published for one monitor only (fvwm3 publishes its primary's): that
-    // monitor's own, panels on any side.
+    // Published for one monitor only (fvwm3 publishes the work area of the
+    // monitor it last worked on, in that monitor's own coordinates): taken
+    // where it spans the docks' area along one axis, as a panel along one
+    // side leaves it, or where the monitor is the whole screen; otherwise it
+    // may be another monitor's, and is passed over.
     if (!is_empty(net) && net.left >= monitor.left && net.top >= monitor.top &&
         net.right <= monitor.right && net.bottom <= monitor.bottom) {
-        area = intersection(area, net);
+        const bool spans = (net.left <= area.left && net.right >= area.right) ||
+                           (net.top <= area.top && net.bottom >= area.bottom);
+        const bool only_monitor = monitor.left == 0 && monitor.top == 0 && monitor.right == width &&
+                                  monitor.bottom == height;
+        if (spans || only_monitor) area = intersection(area, net);
         return;
     }
     const Edges docks = strut_insets(struts);
