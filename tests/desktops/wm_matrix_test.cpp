@@ -224,6 +224,11 @@ const std::vector<KnownDifference> known_differences = {
     {"", "xfce4-terminal", "left-half out of Maximize", Decision::own_way,
      "now and then, on a loaded machine, Xfce Terminal resizes itself to whole cells of its "
      "maximized size after the snap placed it (seen on openbox)"},
+    {"enlightenment", "", "left-half out of Maximize", Decision::own_way,
+     "now and then it ignores a request to leave Maximize that comes soon after it maximized "
+     "the window (more than half the snaps in the bench's quick succession)"},
+    {"muffin", "fullscreen", "", Decision::own_way,
+     "now and then, on a loaded machine, it ignores a request to leave fullscreen"},
     {"metacity", "fullscreen", "", Decision::own_way,
      "on two monitors, a window made fullscreen on the second monitor is maximized on the first "
      "(where it first appeared) when it leaves fullscreen for a Maximize"},
