@@ -45,7 +45,7 @@ def google_runs(path):
     scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
     runs = {}
     for entry in data.get("benchmarks", []):
-        if entry.get("run_type") != "iteration":
+        if entry.get("run_type") != "iteration" or entry.get("error_occurred"):
             continue
         time_ns = entry["real_time"] * scale[entry.get("time_unit", "ns")]
         runs.setdefault(entry["run_name"], []).append(time_ns)
@@ -419,13 +419,18 @@ def main(results):
             table.timed("X11 snap latency, command → frame in place (openbox)", runs)
         elif name.startswith("title_read"):
             table.timed("X11 title read, the same active window (the poll's X part)", runs)
-        elif name.startswith("snap_out_of_maximize"):
-            table.timed("X11 snap out of Maximize, command → frame in place (openbox)", runs,
-                        target="≤ 20 ms")
-    for wm in ("xfwm4", "kwin_x11", "metacity", "marco", "fluxbox", "icewm"):
-        for name, runs in google_runs(os.path.join(results, f"x11_unmaximize_{wm}.json")).items():
-            table.timed(f"X11 snap out of Maximize, command → frame in place ({wm})", runs,
-                        target="≤ 20 ms")
+    unmaximize = [("openbox", x11)]
+    for wm in ("xfwm4", "kwin_x11", "metacity", "marco", "muffin", "fluxbox", "icewm",
+               "enlightenment", "cwm", "pekwm", "wmaker", "jwm", "fvwm3"):
+        unmaximize.append((wm, google_runs(os.path.join(results, f"x11_unmaximize_{wm}.json"))))
+    for wm, benchmarks in unmaximize:
+        for name, runs in benchmarks.items():
+            if not name.startswith("snap_out_of_maximize/"):
+                continue
+            kind = name.split("/")[1]
+            label = {"plain": "a plain window", "gtk3": "GTK 3", "gtk4": "GTK 4"}.get(kind, kind)
+            table.timed(f"X11 snap out of Maximize, command → frame in place ({wm}, {label})",
+                        runs, target="≤ 20 ms" if kind == "plain" else "≤ 25 ms")
 
     for file, desktop in (("kwin_snap_latency.json", "KWin 5.27"),
                           ("gnome_shell_snap_latency.json", "GNOME Shell 43")):

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <string_view>
 #include <thread>
@@ -59,7 +60,7 @@ Atom XDesktop::atom(const char* name) {
 }
 
 Window XDesktop::create_window(const std::optional<std::string>& title, int x, int y, int width,
-                               int height) {
+                               int height, bool fixed) {
     const int screen = DefaultScreen(display_);
     Window window = XCreateSimpleWindow(display_, root_, x, y, static_cast<unsigned>(width),
                                         static_cast<unsigned>(height), 0,
@@ -73,6 +74,11 @@ Window XDesktop::create_window(const std::optional<std::string>& title, int x, i
     hints.y = y;
     hints.width = width;
     hints.height = height;
+    if (fixed) {
+        hints.flags |= PMinSize | PMaxSize;
+        hints.min_width = hints.max_width = width;
+        hints.min_height = hints.max_height = height;
+    }
     XSetWMNormalHints(display_, window, &hints);
     XMapWindow(display_, window);
     XSync(display_, False);
@@ -184,8 +190,44 @@ std::optional<Window> XDesktop::active_window() {
     return values[0];
 }
 
+std::vector<unsigned long> XDesktop::clients() {
+    auto listed = cardinals(root_, "_NET_CLIENT_LIST", XA_WINDOW);
+    if (!listed.empty()) return listed;
+    // ICCCM: a window manager puts WM_STATE on every client window it
+    // manages, inside its frame or not.
+    std::vector<unsigned long> found;
+    const Atom wm_state = atom("WM_STATE");
+    const std::function<void(Window, int)> walk = [&](Window window, int depth) {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display_, window, &root, &parent, &children, &count) == 0) return;
+        for (unsigned i = 0; i < count; ++i) {
+            if (!read_property32(display_, children[i], wm_state, wm_state, 2)
+                     .value_or(std::vector<unsigned long>{})
+                     .empty()) {
+                found.push_back(children[i]);
+            } else if (depth < 3) {
+                walk(children[i], depth + 1);
+            }
+        }
+        if (children != nullptr) XFree(children);
+    };
+    walk(root_, 0);
+    return found;
+}
+
+bool XDesktop::supports(const char* atom_name) {
+    const Atom wanted = atom(atom_name);
+    for (unsigned long a : cardinals(root_, "_NET_SUPPORTED", XA_ATOM)) {
+        if (a == wanted) return true;
+    }
+    return false;
+}
+
 std::optional<Window> XDesktop::find_client(const std::string& title) {
-    for (unsigned long client : cardinals(root_, "_NET_CLIENT_LIST", XA_WINDOW)) {
+    for (unsigned long client : clients()) {
         // xterm names itself in WM_NAME only; our own windows set both.
         char* name = nullptr;
         if (XFetchName(display_, client, &name) == 0 || name == nullptr) continue;
@@ -196,8 +238,21 @@ std::optional<Window> XDesktop::find_client(const std::string& title) {
     return std::nullopt;
 }
 
+std::optional<Window> XDesktop::find_client_of_class(const std::string& res_class) {
+    for (unsigned long client : clients()) {
+        XClassHint hint{};
+        if (XGetClassHint(display_, client, &hint) == 0) continue;
+        const bool match = hint.res_class != nullptr && res_class == hint.res_class;
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+        Window owner = 0;
+        if (match && XGetTransientForHint(display_, client, &owner) == 0) return client;
+    }
+    return std::nullopt;
+}
+
 std::optional<Window> XDesktop::find_client_of(long pid) {
-    for (unsigned long client : cardinals(root_, "_NET_CLIENT_LIST", XA_WINDOW)) {
+    for (unsigned long client : clients()) {
         const auto owner = cardinals(client, "_NET_WM_PID", XA_CARDINAL);
         if (!owner.empty() && static_cast<long>(owner[0]) == pid) return client;
     }
@@ -221,11 +276,21 @@ std::optional<SnapRect> XDesktop::visible_rect(Window window) {
     if (XTranslateCoordinates(display_, window, root_, 0, 0, &root_x, &root_y, &child) == 0) {
         return std::nullopt;
     }
-    // left, right, top, bottom; none for an undecorated window, or one
-    // without a shadow.
+    // left, right, top, bottom: what the window manager says its
+    // decorations are, else what its frame window (the window's ancestor
+    // just below the root, border included) shows of them.
     auto frame = cardinals(window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
-    frame.resize(4, 0);
-    auto shadow = cardinals(window, "_GTK_FRAME_EXTENTS", XA_CARDINAL);
+    if (frame.size() < 4) {
+        const SnapRect outer = outer_frame(window);
+        frame = {
+            static_cast<unsigned long>(root_x - outer.x),
+            static_cast<unsigned long>(outer.x + outer.width - root_x - static_cast<int>(width)),
+            static_cast<unsigned long>(root_y - outer.y),
+            static_cast<unsigned long>(outer.y + outer.height - root_y - static_cast<int>(height))};
+    }
+    // A client-drawn shadow is see-through only where a compositor runs.
+    auto shadow = compositing() ? cardinals(window, "_GTK_FRAME_EXTENTS", XA_CARDINAL)
+                                : std::vector<unsigned long>{};
     shadow.resize(4, 0);
     const auto edge = [&](std::size_t i) {
         return static_cast<int>(frame[i]) - static_cast<int>(shadow[i]);
@@ -236,6 +301,28 @@ std::optional<SnapRect> XDesktop::visible_rect(Window window) {
     const int bottom = edge(3);
     return SnapRect{root_x - left, root_y - top, static_cast<int>(width) + left + right,
                     static_cast<int>(height) + top + bottom};
+}
+
+SnapRect XDesktop::outer_frame(Window window) {
+    Window top = window;
+    for (;;) {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display_, top, &root, &parent, &children, &count) == 0) break;
+        if (children != nullptr) XFree(children);
+        if (parent == root_ || parent == 0) break;
+        top = parent;
+    }
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(display_, top, &a) == 0) return {};
+    return {a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width};
+}
+
+bool XDesktop::compositing() {
+    const std::string selection = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display_));
+    return XGetSelectionOwner(display_, atom(selection.c_str())) != None;
 }
 
 std::pair<int, int> XDesktop::client_size(Window window) {

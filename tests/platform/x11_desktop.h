@@ -40,9 +40,9 @@ class XDesktop {
 
     // A plain top-level window of this test client, with the UTF-8 title set
     // as _NET_WM_NAME (and WM_NAME), or no name at all, mapped and left to the
-    // window manager.
+    // window manager; `fixed`: of that size only (minimum and maximum size).
     Window create_window(const std::optional<std::string>& title, int x, int y, int width,
-                         int height);
+                         int height, bool fixed = false);
     // A dock along the top edge that reserves `height` pixels (a strut).
     Window create_top_dock(int height);
     // A dock along the top of one monitor only (a partial strut spanning
@@ -60,15 +60,24 @@ class XDesktop {
     // noticed that `window` is gone.
     void overwrite_active_window(Window window);
     std::optional<Window> active_window();
+    // The windows the window manager manages: _NET_CLIENT_LIST, or where it
+    // keeps none (pekwm, xmonad), the windows with ICCCM's WM_STATE.
+    std::vector<unsigned long> clients();
+    // Whether the window manager lists `atom` in _NET_SUPPORTED.
+    bool supports(const char* atom);
     // The top-level client window whose _NET_WM_NAME is `title`, if mapped.
     std::optional<Window> find_client(const std::string& title);
+    // The first top-level client window of WM_CLASS class `res_class` that
+    // is no other window's transient (a dialog), if mapped.
+    std::optional<Window> find_client_of_class(const std::string& res_class);
     // The client window of the process `pid` (_NET_WM_PID), if mapped.
     std::optional<Window> find_client_of(long pid);
 
     // The window's visible frame: XGetGeometry, translated to the root,
-    // widened by _NET_FRAME_EXTENTS (the window manager's decorations) and
-    // narrowed by _GTK_FRAME_EXTENTS (a client-drawn shadow). nullopt for a
-    // vanished window.
+    // widened by _NET_FRAME_EXTENTS (the window manager's decorations; where
+    // it publishes none, its frame window's outer edges, border included)
+    // and narrowed by _GTK_FRAME_EXTENTS (a client-drawn shadow, see-through
+    // only where a compositor runs). nullopt for a vanished window.
     std::optional<SnapRect> visible_rect(Window window);
     // The client window's own size, without any frame; 0x0 when gone.
     std::pair<int, int> client_size(Window window);
@@ -97,6 +106,9 @@ class XDesktop {
     Display* display() { return display_; }
 
   private:
+    // The window's ancestor just below the root (or itself), border included.
+    SnapRect outer_frame(Window window);
+    bool compositing();
     std::vector<unsigned long> cardinals(Window window, const char* property, Atom type);
     Time server_time();
     Atom atom(const char* name);

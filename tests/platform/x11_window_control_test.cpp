@@ -12,6 +12,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
+#include <X11/Xutil.h>
 #include <dlfcn.h>
 #include <gdk/gdk.h>
 #include <gdk/gdkx.h>
@@ -32,6 +33,7 @@
 #include "platform.h"
 #include "snap_layout.h"
 #include "x11_desktop.h"
+#include "x_property.h"
 
 extern char** environ;
 
@@ -634,6 +636,126 @@ TEST_F(X11WindowControlTest, WindowDestroyedMidSnapIsAbsorbed) {
     const Window survivor = make_window("Survivor");
     activate(survivor);
     EXPECT_TRUE(snap_and_wait(survivor, SnapAction::left_half, desktop_->work_area()));
+}
+
+void set_cardinals(Display* display, Window window, const char* property,
+                   const std::vector<long>& values) {
+    XChangeProperty(display, window, XInternAtom(display, property, False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(values.data()),
+                    static_cast<int>(values.size()));
+    XSync(display, False);
+}
+
+// Where a client window is on the root, inside any frame.
+SnapRect client_rect(Display* display, Window window) {
+    Window child = 0;
+    int x = 0;
+    int y = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    XWindowAttributes a{};
+    XGetWindowAttributes(display, window, &a);
+    return {x, y, a.width, a.height};
+}
+
+// Any client can write these on its own window or on the root: what no real
+// window, window manager or dock could have degrades to the plain rule (the
+// frame on the region of the monitor less the docks' struts), never to a
+// window the size of the property or no window at all. Checked on the
+// client window, which the window manager's own frame (measured before the
+// hostile value is written) surrounds. Run under openbox, under fluxbox
+// (which gives a pager any size it asks for) and under xfwm4 (a compositor,
+// so that a client's shadow would count).
+TEST_F(X11WindowControlTest, HostileHintsExtentsAndWorkAreasDegradeToThePlainRule) {
+    const Window dock = desktop_->create_top_dock(40);
+    created_.push_back(dock);
+    ASSERT_TRUE(wait_until([&] { return desktop_->work_area().top == 40; }, pump_gdk));
+    const WorkArea area = desktop_->work_area();
+    Display* x = desktop_->display();
+    const Window root = DefaultRootWindow(x);
+    constexpr long huge = 0x7FFFFFFFL;
+    // The window manager's own work area, reaching 1024 pixels further left
+    // than the screen, as a monitor there would make it: x wraps around.
+    const std::vector<long> wrapped = {4294966272L, area.top, area.right + 1024,
+                                       area.bottom - area.top};
+
+    // Size hints only where the window manager gives a pager the size it
+    // asks for (fluxbox): openbox applies a client's hints itself, and ends
+    // at a minimum of 2^31-1.
+    const char* wm = std::getenv("QM_WM");
+    const bool hints_as_asked = wm != nullptr && std::string_view(wm) == "fluxbox";
+    const auto hints = [&](Window w, long flags, int value) {
+        XSizeHints h{};
+        h.flags = flags;
+        h.min_width = h.min_height = h.width_inc = h.height_inc = value;
+        XSetWMNormalHints(x, w, &h);
+        XSync(x, False);
+    };
+    // A window manager that reads _GTK_FRAME_EXTENTS itself (xfwm4) places
+    // the window by the shadow it says, whatever was asked: there only the
+    // size asked for is checked.
+    const bool reads_shadow = desktop_->supports("_GTK_FRAME_EXTENTS");
+    struct Case {
+        const char* label;
+        bool size_hint;
+        std::function<void(Window)> write;
+        bool shadow = false;
+    };
+    const std::vector<Case> cases = {
+        {"a minimum size of 2^31-1", true,
+         [&](Window w) { hints(w, PMinSize, static_cast<int>(huge)); }},
+        {"a size increment of 30000", true, [&](Window w) { hints(w, PResizeInc, 30000); }},
+        {"_GTK_FRAME_EXTENTS of 4096 a side", false,
+         [&](Window w) {
+             set_cardinals(x, w, "_GTK_FRAME_EXTENTS", {4096, 4096, 4096, 4096});
+         },
+         true},
+        {"_NET_FRAME_EXTENTS of 2^31-1", false,
+         [&](Window w) {
+             set_cardinals(x, w, "_NET_FRAME_EXTENTS", {huge, huge, huge, huge});
+         }},
+        {"a 1x1 _GTK_WORKAREAS_D0 on the root", false,
+         [&](Window) {
+             set_cardinals(x, root, "_GTK_WORKAREAS_D0", {0, 0, 1, 1});
+         }},
+        {"_NET_WORKAREA starting left of the screen", false,
+         [&](Window) { set_cardinals(x, root, "_NET_WORKAREA", wrapped); }},
+    };
+    const auto published =
+        read_property32(x, root, XInternAtom(x, "_NET_WORKAREA", False), XA_CARDINAL, 1024);
+    for (const Case& c : cases) {
+        if (c.size_hint && !hints_as_asked) continue;
+        SCOPED_TRACE(c.label);
+        const Window window = make_window("Hostile");
+        activate(window);
+        const auto frame = desktop_->visible_rect(window);
+        ASSERT_TRUE(frame);
+        const SnapRect inside = client_rect(x, window);
+        c.write(window);
+        for (SnapAction action : {SnapAction::left_half, SnapAction::bottom_right}) {
+            SnapRect wanted = snap_layout(action, area, gap).rect;
+            wanted.x += inside.x - frame->x;
+            wanted.y += inside.y - frame->y;
+            wanted.width -= frame->width - inside.width;
+            wanted.height -= frame->height - inside.height;
+            control_->snap_foreground_window(action, gap);
+            const bool size_only = c.shadow && reads_shadow;
+            EXPECT_TRUE(wait_until(
+                [&] {
+                    const SnapRect now = client_rect(x, window);
+                    if (!size_only) return now == wanted;
+                    return now.width == wanted.width && now.height == wanted.height;
+                },
+                pump_gdk))
+                << "client at " << describe(client_rect(x, window)) << ", wanted "
+                << describe(wanted);
+            settle();
+        }
+        XDeleteProperty(x, root, XInternAtom(x, "_GTK_WORKAREAS_D0", False));
+        if (published) {
+            std::vector<long> values(published->begin(), published->end());
+            set_cardinals(x, root, "_NET_WORKAREA", values);
+        }
+    }
 }
 
 WorkArea intersection(const WorkArea& a, const WorkArea& b) {

@@ -110,4 +110,17 @@ bool WindowWatch::wait_settled(const std::function<bool()>& done, std::chrono::m
     return done();
 }
 
+bool WindowWatch::wait_unless_quiet(const std::function<bool()>& done,
+                                    std::chrono::milliseconds quiet,
+                                    std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    auto quiet_until = Clock::now() + quiet;
+    for (;;) {
+        if (done()) return true;
+        const auto until_either = std::min(quiet_until, deadline);
+        if (until(until_either).count() <= 0) return false;
+        if (next_events(until(until_either))) quiet_until = Clock::now() + quiet;
+    }
+}
+
 }  // namespace qm::x11

@@ -35,6 +35,12 @@ class WindowWatch {
     bool wait_settled(const std::function<bool()>& done, std::chrono::milliseconds quiet,
                       std::chrono::milliseconds limit);
 
+    // Answers done() at once and again after each event about the window,
+    // until it holds (true), or no event has come for `quiet` or `limit` has
+    // passed (false): a window manager that has stopped short of it.
+    bool wait_unless_quiet(const std::function<bool()>& done, std::chrono::milliseconds quiet,
+                           std::chrono::milliseconds limit);
+
   private:
     // Takes the events about the window that are queued or arrive within
     // `timeout`; answers whether there were any.

@@ -38,6 +38,13 @@ bool is_empty(const Edges& e) {
     return e.right <= e.left || e.bottom <= e.top;
 }
 
+// Whether `area` keeps at least half of `monitor` across and down: less is
+// no dock's or panel's doing.
+bool keeps_half(const Edges& area, const Edges& monitor) {
+    return !is_empty(area) && (area.right - area.left) * 2 >= monitor.right - monitor.left &&
+           (area.bottom - area.top) * 2 >= monitor.bottom - monitor.top;
+}
+
 WorkArea to_work_area(const Edges& e) {
     // Inside a monitor, whose edges came from 32-bit values.
     return {static_cast<std::int32_t>(e.left), static_cast<std::int32_t>(e.top),
@@ -105,13 +112,28 @@ Edges strut_insets(const std::vector<Strut>& struts) {
 }
 
 // Some window managers draw a panel of their own (fluxbox's toolbar,
-// icewm's taskbar) and reserve its space without a strut anyone can read:
-// their _NET_WORKAREA reaches further in from an edge than the docks' struts
-// do. That space is taken from the monitors on that edge of the screen.
+// icewm's taskbar, fvwm3's button bar) and reserve its space without a strut
+// anyone can read: their _NET_WORKAREA reaches further in from an edge than
+// the docks' struts do. That space is taken from the monitors on that edge of
+// the screen, or from the one monitor the published area lies on.
 void remove_window_manager_panels(Edges& area, const Edges& monitor, const Rect& published,
                                   const std::vector<Strut>& struts, std::int64_t width,
                                   std::int64_t height) {
     const Edges net = edges_of(published);
+    // Published for one monitor only (fvwm3 publishes the work area of the
+    // monitor it last worked on, in that monitor's own coordinates): taken
+    // where it spans the docks' area along one axis, as a panel along one
+    // side leaves it, or where the monitor is the whole screen; otherwise it
+    // may be another monitor's, and is passed over.
+    if (!is_empty(net) && net.left >= monitor.left && net.top >= monitor.top &&
+        net.right <= monitor.right && net.bottom <= monitor.bottom) {
+        const bool spans = (net.left <= area.left && net.right >= area.right) ||
+                           (net.top <= area.top && net.bottom >= area.bottom);
+        const bool only_monitor = monitor.left == 0 && monitor.top == 0 && monitor.right == width &&
+                                  monitor.bottom == height;
+        if (spans || only_monitor) area = intersection(area, net);
+        return;
+    }
     const Edges docks = strut_insets(struts);
     if (monitor.left == 0 && net.left > docks.left) area.left = std::max(area.left, net.left);
     if (monitor.top == 0 && net.top > docks.top) area.top = std::max(area.top, net.top);
@@ -141,29 +163,41 @@ std::optional<Strut> strut_from_full(std::span<const long> values, std::int32_t 
                  0,         last_y,    0,         last_x,    0, last_x};
 }
 
+Rect cardinal_rect(const std::array<std::uint32_t, 4>& items) {
+    const auto size = [](std::uint32_t v) {
+        return static_cast<std::int32_t>(std::min(v, 65535U));
+    };
+    // Modulo 2^32, as C++20 defines the conversion.
+    return {static_cast<std::int32_t>(items[0]), static_cast<std::int32_t>(items[1]),
+            size(items[2]), size(items[3])};
+}
+
 WorkArea monitor_work_area(const Rect& monitor_rect, const WorkAreaSources& sources) {
     const Edges monitor = edges_of(monitor_rect);
     if (sources.gtk_workareas) {
-        if (auto area = from_gtk_workareas(monitor, *sources.gtk_workareas)) {
-            return to_work_area(*area);
-        }
+        const auto area = from_gtk_workareas(monitor, *sources.gtk_workareas);
+        if (area && keeps_half(*area, monitor)) return to_work_area(*area);
     }
-    if (sources.has_client_list) {
+    if (sources.docks_known) {
         Edges area = monitor;
         for (const Strut& s : sources.struts) {
+            Edges alone = monitor;
+            remove_strut(alone, monitor, s, sources.screen_width, sources.screen_height);
+            if (!keeps_half(alone, monitor)) continue;
             remove_strut(area, monitor, s, sources.screen_width, sources.screen_height);
         }
         if (sources.net_workarea) {
-            remove_window_manager_panels(area, monitor, *sources.net_workarea, sources.struts,
-                                         sources.screen_width, sources.screen_height);
+            Edges with_panels = area;
+            remove_window_manager_panels(with_panels, monitor, *sources.net_workarea,
+                                         sources.struts, sources.screen_width,
+                                         sources.screen_height);
+            if (keeps_half(with_panels, monitor)) area = with_panels;
         }
-        // Reservations that leave nothing of the monitor are not a dock's:
-        // the whole monitor, as a window manager would rather give it.
-        return to_work_area(is_empty(area) ? monitor : area);
+        return to_work_area(keeps_half(area, monitor) ? area : monitor);
     }
     if (sources.net_workarea) {
         const Edges cut = intersection(monitor, edges_of(*sources.net_workarea));
-        if (!is_empty(cut)) return to_work_area(cut);
+        if (keeps_half(cut, monitor)) return to_work_area(cut);
     }
     return to_work_area(monitor);
 }

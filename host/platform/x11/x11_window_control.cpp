@@ -14,28 +14,39 @@
 //  - The title is the window's own name property (_NET_WM_NAME or WM_NAME),
 //    not a name the window manager shows for it ("Unnamed Window").
 //  - The region is filled by the window's visible frame: the window
-//    manager's decorations included, a client's invisible shadow
-//    (_GTK_FRAME_EXTENTS) left out, so that two windows side by side show
-//    the gap as visible pixels, as on the Wayland desktops. (Windows keeps
-//    the outer rectangle.)
+//    manager's decorations included (published, else its frame window's
+//    edges), a client's see-through shadow (_GTK_FRAME_EXTENTS under a
+//    compositor) left out, so that two windows side by side show the gap as
+//    visible pixels, as on the Wayland desktops. (Windows keeps the outer
+//    rectangle.) Without a compositor those pixels are painted, and count.
 //  - The work area is the monitor's own, computed as the window manager
 //    computes it for its Maximize (work_area.h), in device pixels from
 //    RandR; GDK's answers apply the whole screen's work area to the primary
 //    monitor only and are rounded by GDK_SCALE.
+//  - What other clients publish (frame extents, size hints, work areas) is
+//    judged before it is used (placement.h, work_area.h): what no real
+//    window could have is passed over for the plain rule.
 //  - Window managers ignore move/resize requests for maximized and
-//    fullscreen windows, so such a window leaves those states first: the
-//    placement goes right behind that request (a window manager takes them
-//    in order) and is then checked, event-driven and bounded (WindowWatch),
-//    until the window has been quiet. A maximize waits until the window
-//    manager has applied it, so that a snap right after it finds the window
-//    maximized and takes it out again.
-//  - Every request goes to the window manager, which may place the window
-//    its own way: some apply the client's static gravity to the frame, some
-//    put the decorations back only after unmaximizing. The placement is read
-//    back once the window manager has moved the window, and corrected once
-//    when it landed elsewhere. Sizes the client's hints forbid (a fixed or
-//    maximum size, size increments) are the window manager's to round; the
-//    window keeps its allowed size at the region's top-left.
+//    fullscreen windows, so such a window leaves those states first, one at
+//    a time: the placement goes right behind that request (a window manager
+//    takes them in order) and is then checked, event-driven and bounded
+//    (WindowWatch), until the window has been quiet. A maximize waits until
+//    the window manager has applied it, so that a snap right after it finds
+//    the window maximized and takes it out again.
+//  - Window managers take a placement in different ways (placement_ways, a
+//    table): _NET_MOVERESIZE_WINDOW where advertised, a plain
+//    ConfigureRequest where not, or where the first did not move the window
+//    (fvwm3, for a window of fixed size). Some read the request's corner
+//    their own way (the client's corner, whatever its gravity): a window
+//    that landed the right size elsewhere is asked again, shifted by as
+//    much. One that moves under no request at all (a tiling window manager)
+//    keeps it where it is, in the state it had.
+//  - Sizes the client's hints forbid are rounded here (whole size
+//    increments: never larger than the region, whether or not the window
+//    manager rounds) or kept (a fixed or minimum size larger than the
+//    region: at its top-left, moved back into the work area).
+//  - marco learns GTK 4's shadow only when told it again; a window with a
+//    shadow is, before each placement (x_window.h's announce_shadow_again).
 //  - The window can disappear between any two requests. Xlib's default error
 //    handler would end the process on the BadWindow that follows; every call
 //    runs under GDK's error trap instead, and the error is dropped like a
@@ -57,6 +68,7 @@
 
 #include "active_window_model.h"
 #include "nearest_monitor.h"
+#include "placement.h"
 #include "snap_steps.h"
 #include "window_watch.h"
 #include "work_area.h"
@@ -72,66 +84,63 @@ constexpr std::chrono::milliseconds wm_limit{100};
 // How long a window manager that leaves a state in several steps stays quiet
 // after its last one.
 constexpr std::chrono::milliseconds settle_quiet{8};
+// Requests one placement may send: a second way, a corner read another way,
+// frames that changed meanwhile, a window manager that leaves a state in
+// several steps.
+constexpr int max_requests = 5;
 
-// The work area of the monitor the window is on. A window that is gone
+// The monitor the window is on, and its work area. A window that is gone
 // still gets a monitor (the nearest to the origin), as MonitorFromWindow
 // with "nearest" does.
-WorkArea work_area_for(GdkDisplay* display, const Rect& window) {
+struct MonitorArea {
+    Rect monitor;
+    WorkArea area;
+};
+MonitorArea monitor_area_for(GdkDisplay* display, const Rect& window) {
     const std::vector<Rect> screens = monitors(display);
     const auto index = nearest_monitor(screens, window).value_or(0);
-    return monitor_work_area(screens[index], work_area_sources(display));
+    return {screens[index], monitor_work_area(screens[index], work_area_sources(display))};
 }
 
-// One dimension of the client size as the window manager will allow it:
-// within the minimum and maximum, and a whole number of increments above
-// the base size.
-std::int32_t allowed(std::int32_t wanted, std::int32_t min, std::int32_t max, std::int32_t base,
-                     std::int32_t increment) {
-    std::int64_t size = std::max<std::int64_t>(wanted, min);
-    if (max > 0) size = std::min<std::int64_t>(size, max);
-    if (increment > 1 && size > base) size = base + (size - base) / increment * increment;
-    return static_cast<std::int32_t>(std::max<std::int64_t>(size, std::max(min, 1)));
+// What a placement knows of the window, judged for its monitor; nullopt
+// when it is gone.
+struct WindowReading {
+    ClientGeometry geometry;
+    FrameReadings readings;
+    Frames frames;
+    Rect visible;
+    // What the window manager and the client publish about the frames,
+    // each set in one go; the frame window's edges are read from two
+    // windows the window manager changes one after the other.
+    bool same_published(const WindowReading& other) const {
+        return readings.net_frame_extents == other.readings.net_frame_extents &&
+               readings.gtk_frame_extents == other.readings.gtk_frame_extents;
+    }
+};
+std::optional<WindowReading> read_window(GdkDisplay* display, XWindowId window,
+                                         const Rect& monitor) {
+    const auto geometry = client_geometry(display, window);
+    if (!geometry) return std::nullopt;
+    const FrameReadings readings = frame_readings(display, window, *geometry);
+    const Frames frames = judge_frames(readings, geometry->client, monitor);
+    const FrameExtents e = frames.visible();
+    const Rect& c = geometry->client;
+    return WindowReading{*geometry, readings, frames,
+                         Rect{wrapping_sub(c.x, e.left), wrapping_sub(c.y, e.top),
+                              wrapping_add(c.width, wrapping_add(e.left, e.right)),
+                              wrapping_add(c.height, wrapping_add(e.top, e.bottom))}};
 }
 
-// The visible frame the window will have for `target`: the size its hints
-// allow (within its minimum and maximum size: some window managers, fluxbox
-// and icewm, give a pager any size it asks for), its corner on the target's,
-// moved back into the work area where a window larger than its region would
-// leave it. Rounding to size increments is the window manager's.
-Rect expected_rect(const Rect& target, const FrameExtents& e, const SizeHints& hints,
-                   const WorkArea& area) {
-    const std::int32_t horizontal = wrapping_add(e.left, e.right);
-    const std::int32_t vertical = wrapping_add(e.top, e.bottom);
-    const std::int32_t width = wrapping_add(
-        allowed(wrapping_sub(target.width, horizontal), hints.min_width, hints.max_width, 0, 1),
-        horizontal);
-    const std::int32_t height = wrapping_add(
-        allowed(wrapping_sub(target.height, vertical), hints.min_height, hints.max_height, 0, 1),
-        vertical);
-    const auto into = [](std::int32_t at, std::int32_t size, std::int32_t low, std::int32_t high) {
-        const std::int64_t end = std::int64_t{at} + size;
-        if (end <= high) return at;
-        return static_cast<std::int32_t>(std::max<std::int64_t>(low, std::int64_t{high} - size));
-    };
-    return {into(target.x, width, area.left, area.right),
-            into(target.y, height, area.top, area.bottom), width, height};
-}
-
-// Whether the window's visible frame is where the placement wanted it: the
-// corner exactly, the size that or up to one size increment less, as the
-// window manager rounds it.
-bool has_landed(const Rect& now, const Rect& expected, const SizeHints& hints) {
-    const auto near = [](std::int32_t got, std::int32_t want, std::int32_t increment) {
-        return got <= want && std::int64_t{got} > std::int64_t{want} - increment;
-    };
-    return now.x == expected.x && now.y == expected.y &&
-           near(now.width, expected.width, hints.width_inc) &&
-           near(now.height, expected.height, hints.height_inc);
-}
-
-// Where the window is now, or nullopt when it is gone.
-std::optional<Rect> visible_now(GdkDisplay* display, XWindowId window) {
-    return visible_rect(display, window, window_frames(display, window).visible());
+// The placement requests this window manager advertises, in the order of
+// placement_ways; the last one is there on every window manager.
+std::vector<PlacementRequest> advertised_ways(GdkDisplay* display) {
+    std::vector<PlacementRequest> ways;
+    for (const PlacementWay& way : placement_ways) {
+        if (way.advertised_by == nullptr || advertises(display, way.advertised_by)) {
+            ways.push_back(way.request);
+        }
+    }
+    return ways;
 }
 
 // One snap on the active window.
@@ -139,9 +148,15 @@ class X11Desktop final : public Desktop {
   public:
     explicit X11Desktop(GdkDisplay* display) : display_(display) {}
 
+    // A window no window manager manages (override-redirect: a menu, a
+    // tooltip, named active by any client) is not snapped: a ConfigureRequest
+    // would move it directly, past the window manager.
     bool take_foreground_window() override {
         window_ = active_window(display_);
-        return window_ != 0;
+        if (window_ == 0) return false;
+        XWindowAttributes a{};
+        return XGetWindowAttributes(gdk_x11_display_get_xdisplay(display_), window_, &a) != 0 &&
+               a.override_redirect == False;
     }
 
     // A fullscreen window leaves fullscreen for it. The snap returns once the
@@ -149,9 +164,7 @@ class X11Desktop final : public Desktop {
     // it so.
     void maximize() override {
         WindowWatch watch(display_, window_);
-        if (wm_state(display_, window_).fullscreen) {
-            request_state(display_, window_, false, "_NET_WM_STATE_FULLSCREEN", nullptr);
-        }
+        if (wm_state(display_, window_).fullscreen) leave_fullscreen(watch);
         request_state(display_, window_, true, "_NET_WM_STATE_MAXIMIZED_HORZ",
                       "_NET_WM_STATE_MAXIMIZED_VERT");
         watch.wait([&] { return wm_state(display_, window_).maximized; }, wm_limit);
@@ -161,64 +174,143 @@ class X11Desktop final : public Desktop {
     // with "nearest", that still picks a monitor, and the placement request
     // that follows is ignored.
     std::optional<WorkArea> work_area() override {
-        area_ = work_area_for(display_, visible_now(display_, window_).value_or(Rect{}));
-        return area_;
+        const auto geometry = client_geometry(display_, window_);
+        monitor_ = monitor_area_for(display_, geometry ? geometry->client : Rect{});
+        return monitor_.area;
     }
 
     void place(const SnapRect& target) override {
         WindowWatch watch(display_, window_);
-        const bool left_state = leave_maximized_and_fullscreen(watch);
-        const SizeHints hints = size_hints(display_, window_);
-        Frames asked_with = window_frames(display_, window_);
-        Rect expected = expected_rect(target, asked_with.visible(), hints, area_);
-        request_move_resize(display_, window_, move_resize_for(expected, asked_with));
+        // Asked before the window leaves its state, while the server has
+        // nothing else to do: a client redrawing itself at its new size
+        // keeps it busy for milliseconds (GTK 4).
+        const SizeHints raw_hints = size_hints(display_, window_);
+        const std::vector<PlacementRequest> ways = advertised_ways(display_);
+        const WmState left = leave_maximized_and_fullscreen(watch);
+        const bool left_state = left.maximized || left.fullscreen;
+        auto reading = read_window(display_, window_, monitor_.monitor);
+        if (!reading) return;
+        if (reading->frames.shadow != FrameExtents{}) announce_shadow_again(display_, window_);
+        const SizeHints hints = judge_hints(raw_hints, reading->frames.visible(), monitor_.monitor);
+        std::size_t way = 0;
+        Frames asked_with = reading->frames;
+        WindowReading published = *reading;
+        Placement plan =
+            plan_placement(target, asked_with, hints, reading->geometry.border, monitor_.area);
+        Rect before = reading->visible;
+        // Already there: asked for nothing (a window manager that reads the
+        // request's corner its own way would move it off).
+        if (reading->frames == asked_with && has_landed(before, plan.expected, hints) &&
+            !left_state) {
+            return;
+        }
+        send(ways[way], plan);
 
-        // Landed, or worth asking again: the frames the request was computed
-        // with have changed since (decorations put back, a shadow drawn
-        // again once the client has seen its new size).
-        Frames frames = asked_with;
+        // Landed, or worth asking again: the published frames the request
+        // was computed with have changed since (decorations put back, a
+        // shadow drawn again once the client has seen its new size). A
+        // change of the frame window alone is looked at once the window
+        // manager has been quiet: in between, its frame and the client
+        // window can be read one moved and the other not yet.
+        // Sized as asked and put elsewhere is an answer too, once the window
+        // manager is quiet (it may move and resize in two steps): it reads
+        // the request's corner its own way, and is asked again shifted.
         bool landed = false;
+        bool ever_landed = false;
+        bool sized_elsewhere = false;
         const auto answered = [&] {
-            frames = window_frames(display_, window_);
-            const auto now = visible_rect(display_, window_, frames.visible());
-            landed = !now || (frames == asked_with && has_landed(*now, expected, hints));
-            return landed || frames != asked_with;
+            reading = read_window(display_, window_, monitor_.monitor);
+            landed = !reading || (reading->frames == asked_with &&
+                                  has_landed(reading->visible, plan.expected, hints));
+            ever_landed = ever_landed || landed;
+            sized_elsewhere = !landed && reading->frames == asked_with &&
+                              reading->visible != before &&
+                              has_size(reading->visible, plan.expected, hints);
+            return landed || sized_elsewhere || !reading->same_published(published);
         };
         const auto ask_again = [&] {
             // A window manager slower than the limit may still have the
             // window in a state that makes it ignore the placement.
-            if (leave_maximized_and_fullscreen(watch)) frames = window_frames(display_, window_);
-            asked_with = frames;
-            expected = expected_rect(target, asked_with.visible(), hints, area_);
-            request_move_resize(display_, window_, move_resize_for(expected, asked_with));
+            const WmState again = leave_maximized_and_fullscreen(watch);
+            if (again.maximized || again.fullscreen) answered();
+            if (!reading) return false;
+            if (reading->frames != asked_with) {
+                asked_with = reading->frames;
+                published = *reading;
+                plan = plan_placement(target, asked_with, hints, reading->geometry.border,
+                                      monitor_.area);
+            } else if (sized_elsewhere) {
+                plan = shifted(plan, plan.expected.x - reading->visible.x,
+                               plan.expected.y - reading->visible.y);
+            } else if (reading->visible == before) {
+                // Not moved at all: ignored. The next way, if there is one;
+                // a window manager that refuses every way keeps the window
+                // where it is (a tiling one, out of fullscreen where its
+                // tiling puts it) and gets back the state it was taken out
+                // of: the snap leaves the window as it was.
+                if (++way == ways.size()) {
+                    if (!ever_landed) restore(left, watch);
+                    return false;
+                }
+            }
+            before = reading->visible;
+            send(ways[way], plan);
+            return true;
         };
-        // At most twice more: the window manager may also simply have been
-        // busy with the window.
-        for (int again = 0; again < 2 && !(watch.wait(answered, wm_limit) && landed); ++again) {
-            ask_again();
+        for (int asked = 1;; ++asked) {
+            if (watch.wait(answered, wm_limit) && sized_elsewhere) {
+                watch.wait_unless_quiet([&] { return answered() && landed; }, settle_quiet,
+                                        wm_limit);
+            }
+            if (landed) break;
+            if (asked == max_requests) {
+                // Moved by every answer, never onto the region: a tiling
+                // window manager putting it back into its tile. It keeps
+                // the state it was taken out of, as when every way is
+                // ignored.
+                if (!ever_landed) restore(left, watch);
+                return;
+            }
+            if (!ask_again()) return;
         }
         // A window just out of a state may have its decorations or its
         // shadow put back in a later step; placed once more then.
         const auto still_landed = [&] { return answered() && landed; };
-        if (left_state && landed && !watch.wait_settled(still_landed, settle_quiet, wm_limit)) {
-            ask_again();
+        if (left_state && !watch.wait_settled(still_landed, settle_quiet, wm_limit) &&
+            ask_again()) {
             watch.wait(answered, wm_limit);
         }
     }
 
   private:
-    // Answers whether the window was maximized or fullscreen.
-    bool leave_maximized_and_fullscreen(WindowWatch& watch) {
-        const WmState state = wm_state(display_, window_);
-        if (!state.maximized && !state.fullscreen) return false;
-        if (state.fullscreen) {
-            request_state(display_, window_, false, "_NET_WM_STATE_FULLSCREEN", nullptr);
+    void send(PlacementRequest way, const Placement& plan) {
+        if (way == PlacementRequest::net_moveresize_window) {
+            request_move_resize(display_, window_, plan.ewmh);
+        } else {
+            request_configure(display_, window_, plan.configure);
         }
-        // Also when only fullscreen shows: a window maximized before it went
+    }
+
+    // One change of state at a time: enlightenment, asked for the next
+    // while it is still leaving fullscreen, publishes a state the window is
+    // not in.
+    void leave_fullscreen(WindowWatch& watch) {
+        request_state(display_, window_, false, "_NET_WM_STATE_FULLSCREEN", nullptr);
+        watch.wait([&] { return !wm_state(display_, window_).fullscreen; }, wm_limit);
+    }
+
+    // Answers the states the window was taken out of.
+    WmState leave_maximized_and_fullscreen(WindowWatch& watch) {
+        const WmState state = wm_state(display_, window_);
+        if (!state.maximized && !state.fullscreen) return state;
+        if (state.fullscreen) leave_fullscreen(watch);
+        // Also when only fullscreen showed: a window maximized before it went
         // fullscreen is maximized again when it leaves it (openbox drops the
         // maximized flags meanwhile).
-        request_state(display_, window_, false, "_NET_WM_STATE_MAXIMIZED_HORZ",
-                      "_NET_WM_STATE_MAXIMIZED_VERT");
+        if (state.maximized || wm_state(display_, window_).maximized) {
+            request_state(display_, window_, false, "_NET_WM_STATE_MAXIMIZED_HORZ",
+                          "_NET_WM_STATE_MAXIMIZED_VERT");
+        }
         // A window manager takes its requests in order, so the placement
         // sent right after this applies to the window out of its state; the
         // decorations and the restored geometry may follow in further steps,
@@ -231,17 +323,33 @@ class X11Desktop final : public Desktop {
             watch.wait(
                 [&] {
                     const WmState now = wm_state(display_, window_);
+                    const auto r = read_window(display_, window_, monitor_.monitor);
                     return !now.maximized && !now.fullscreen &&
-                           window_frames(display_, window_).shadow != FrameExtents{};
+                           (!r || r->frames.shadow != FrameExtents{});
                 },
                 wm_limit);
         }
-        return true;
+        return state;
+    }
+
+    // Puts back the states the window was taken out of, one at a time as
+    // they were left, each waited for: the snap returns with the window as
+    // it was, not on its way there.
+    void restore(const WmState& state, WindowWatch& watch) {
+        if (state.maximized) {
+            request_state(display_, window_, true, "_NET_WM_STATE_MAXIMIZED_HORZ",
+                          "_NET_WM_STATE_MAXIMIZED_VERT");
+            watch.wait([&] { return wm_state(display_, window_).maximized; }, wm_limit);
+        }
+        if (state.fullscreen) {
+            request_state(display_, window_, true, "_NET_WM_STATE_FULLSCREEN", nullptr);
+            watch.wait([&] { return wm_state(display_, window_).fullscreen; }, wm_limit);
+        }
     }
 
     GdkDisplay* display_;
     XWindowId window_ = 0;
-    WorkArea area_{};
+    MonitorArea monitor_{};
 };
 
 // Only an X11 display has the windows this works on: under another GDK

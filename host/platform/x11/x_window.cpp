@@ -176,37 +176,78 @@ ActiveName active_name(GdkDisplay* display, XWindowId likely, long max_bytes,
 
 namespace {
 
-// A published frame extent: 0 ... 4096, whatever a client wrote.
-std::int32_t extent(long value) {
-    return static_cast<std::int32_t>(std::clamp<long>(value, 0, 4096));
+// A property of four CARDINALs, as the X server holds them.
+std::optional<Cardinals4> cardinals4(GdkDisplay* display, XWindowId window, const char* name) {
+    const auto values = longs(display, window, name, XA_CARDINAL);
+    if (values.size() < 4) return std::nullopt;
+    Cardinals4 c{};
+    for (std::size_t i = 0; i < c.size(); ++i) c[i] = static_cast<std::uint32_t>(values[i]);
+    return c;
 }
 
-FrameExtents extents_in(GdkDisplay* display, XWindowId window, const char* name) {
-    const auto values = longs(display, window, name, XA_CARDINAL);
-    if (values.size() < 4) return {};
-    return {extent(values[0]), extent(values[1]), extent(values[2]), extent(values[3])};
+bool compositing(GdkDisplay* display) {
+    Display* x = gdk_x11_display_get_xdisplay(display);
+    const std::string manager = "_NET_WM_CM_S" + std::to_string(DefaultScreen(x));
+    return XGetSelectionOwner(x, atom(display, manager.c_str())) != None;
+}
+
+// The window's ancestor that is a child of the root: the window manager's
+// frame, or the window itself where it is not reparented. Window managers
+// nest a frame or two deep; the walk stops at a depth no real one reaches.
+std::optional<XWindowId> top_level(Display* x, XWindowId window) {
+    constexpr int max_depth = 16;
+    for (int depth = 0; depth < max_depth; ++depth) {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(x, window, &root, &parent, &children, &count) == 0) return std::nullopt;
+        if (children != nullptr) XFree(children);
+        if (parent == root || parent == 0) return window;
+        window = parent;
+    }
+    return std::nullopt;
+}
+
+// How far the frame window's outer edges (its border included) lie beyond
+// the client window's inside. Read as the client's place inside the frame,
+// which the window manager's moves leave alone, so that a move between two
+// reads cannot show as a frame.
+FrameExtents frame_window_extents(Display* x, XWindowId window, const ClientGeometry& geometry) {
+    const Rect& c = geometry.client;
+    const auto frame = top_level(x, window);
+    if (!frame) return {};
+    // Not reparented: its own border is all there is.
+    if (*frame == window) {
+        return {geometry.border, geometry.border, geometry.border, geometry.border};
+    }
+    Window root = 0;
+    int ignored_x = 0;
+    int ignored_y = 0;
+    unsigned width = 0;
+    unsigned height = 0;
+    unsigned border = 0;
+    unsigned depth = 0;
+    Window child = 0;
+    int inside_x = 0;
+    int inside_y = 0;
+    if (XGetGeometry(x, *frame, &root, &ignored_x, &ignored_y, &width, &height, &border, &depth) ==
+            0 ||
+        XTranslateCoordinates(x, window, *frame, 0, 0, &inside_x, &inside_y, &child) == 0) {
+        return {};
+    }
+    const auto narrow = [](std::int64_t v) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    const std::int64_t left = std::int64_t{inside_x} + border;
+    const std::int64_t top = std::int64_t{inside_y} + border;
+    return {narrow(left), narrow(std::int64_t{width} + 2 * std::int64_t{border} - left - c.width),
+            narrow(top), narrow(std::int64_t{height} + 2 * std::int64_t{border} - top - c.height)};
 }
 
 }  // namespace
 
-FrameExtents Frames::visible() const {
-    return {decorations.left - shadow.left, decorations.right - shadow.right,
-            decorations.top - shadow.top, decorations.bottom - shadow.bottom};
-}
-
-bool draws_shadow(GdkDisplay* display, XWindowId window) {
-    Display* x = gdk_x11_display_get_xdisplay(display);
-    const std::string manager = "_NET_WM_CM_S" + std::to_string(DefaultScreen(x));
-    return longs(display, window, "_GTK_FRAME_EXTENTS", XA_CARDINAL).size() >= 4 &&
-           XGetSelectionOwner(x, atom(display, manager.c_str())) != None;
-}
-
-Frames window_frames(GdkDisplay* display, XWindowId window) {
-    return {extents_in(display, window, "_NET_FRAME_EXTENTS"),
-            extents_in(display, window, "_GTK_FRAME_EXTENTS")};
-}
-
-std::optional<Rect> visible_rect(GdkDisplay* display, XWindowId window, const FrameExtents& e) {
+std::optional<ClientGeometry> client_geometry(GdkDisplay* display, XWindowId window) {
     Display* x = gdk_x11_display_get_xdisplay(display);
     Window root = 0;
     int ignored_x = 0;
@@ -223,9 +264,40 @@ std::optional<Rect> visible_rect(GdkDisplay* display, XWindowId window, const Fr
         XTranslateCoordinates(x, window, root, 0, 0, &root_x, &root_y, &child) == 0) {
         return std::nullopt;
     }
-    return Rect{sub(root_x, e.left), sub(root_y, e.top),
-                add(static_cast<std::int32_t>(width), add(e.left, e.right)),
-                add(static_cast<std::int32_t>(height), add(e.top, e.bottom))};
+    // Sizes and borders are 16-bit on the wire.
+    return ClientGeometry{
+        {root_x, root_y, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)},
+        static_cast<std::int32_t>(border)};
+}
+
+FrameReadings frame_readings(GdkDisplay* display, XWindowId window,
+                             const ClientGeometry& geometry) {
+    FrameReadings r;
+    r.net_frame_extents = cardinals4(display, window, "_NET_FRAME_EXTENTS");
+    r.gtk_frame_extents = cardinals4(display, window, "_GTK_FRAME_EXTENTS");
+    r.frame_window = frame_window_extents(gdk_x11_display_get_xdisplay(display), window, geometry);
+    r.compositing = compositing(display);
+    return r;
+}
+
+bool draws_shadow(GdkDisplay* display, XWindowId window) {
+    return longs(display, window, "_GTK_FRAME_EXTENTS", XA_CARDINAL).size() >= 4 &&
+           compositing(display);
+}
+
+void announce_shadow_again(GdkDisplay* display, XWindowId window) {
+    Display* x = gdk_x11_display_get_xdisplay(display);
+    static const unsigned char nothing = 0;
+    XChangeProperty(x, window, atom(display, "_GTK_FRAME_EXTENTS"), XA_CARDINAL, 32, PropModeAppend,
+                    &nothing, 0);
+}
+
+std::optional<Rect> visible_rect(GdkDisplay* display, XWindowId window, const FrameExtents& e) {
+    const auto geometry = client_geometry(display, window);
+    if (!geometry) return std::nullopt;
+    const Rect& c = geometry->client;
+    return Rect{sub(c.x, e.left), sub(c.y, e.top), add(c.width, add(e.left, e.right)),
+                add(c.height, add(e.top, e.bottom))};
 }
 
 WmState wm_state(GdkDisplay* display, XWindowId window) {
@@ -279,6 +351,7 @@ SizeHints size_hints(GdkDisplay* display, XWindowId window) {
         hints.base_width = hints.min_width;
         hints.base_height = hints.min_height;
     }
+    if ((raw.flags & PWinGravity) != 0) hints.gravity = raw.win_gravity;
     return hints;
 }
 
@@ -313,14 +386,11 @@ std::vector<long> items_of(const PropertyReply& reply, Atom type) {
     return std::vector<long>(values, values + (length > 0 ? length / 4 : 0));
 }
 
-// The n-th rectangle (x, y, width, height) of a list, each number kept to
-// what the X protocol can carry (16-bit positions and sizes).
+// The n-th rectangle (x, y, width, height) of a list of CARDINALs.
 std::optional<Rect> rect_at(const std::vector<long>& values, std::size_t n) {
     if (values.size() < 4 * (n + 1)) return std::nullopt;
-    const auto item = [&](std::size_t i) {
-        return static_cast<std::int32_t>(std::clamp<long>(values[4 * n + i], -32768, 32767 * 2));
-    };
-    return Rect{item(0), item(1), item(2), item(3)};
+    const auto item = [&](std::size_t i) { return static_cast<std::uint32_t>(values[4 * n + i]); };
+    return cardinal_rect({item(0), item(1), item(2), item(3)});
 }
 
 // More monitors or clients than any desktop has; the rest is not read.
@@ -344,6 +414,7 @@ WorkAreaSources work_area_sources(GdkDisplay* display) {
     const auto desktop_cookie = ask(root, "_NET_CURRENT_DESKTOP", XA_CARDINAL, 1);
     const auto clients_cookie = ask(root, "_NET_CLIENT_LIST", XA_WINDOW, max_clients);
     const auto workarea_cookie = ask(root, "_NET_WORKAREA", XA_CARDINAL, 4 * max_rects);
+    const auto tree_cookie = xcb_query_tree(connection, static_cast<xcb_window_t>(root));
     const auto desktop_items = items_of(property_reply(connection, desktop_cookie), XA_CARDINAL);
     const PropertyReply clients_reply = property_reply(connection, clients_cookie);
     const auto workareas = items_of(property_reply(connection, workarea_cookie), XA_CARDINAL);
@@ -363,12 +434,25 @@ WorkAreaSources work_area_sources(GdkDisplay* display) {
         }
     }
 
-    if (!clients_reply || clients_reply->type != XA_WINDOW) return sources;
-    sources.has_client_list = true;
-    const auto clients = items_of(clients_reply, XA_WINDOW);
+    // The docks: the windows the window manager lists, and those on the
+    // root itself, where a window manager that lists no docks (bspwm,
+    // herbstluftwm) or nothing at all (pekwm, xmonad) leaves them.
+    const bool listed = clients_reply && clients_reply->type == XA_WINDOW;
+    std::vector<long> windows = items_of(clients_reply, XA_WINDOW);
+    xcb_generic_error_t* error = nullptr;
+    if (xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, tree_cookie, &error)) {
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        const int count = xcb_query_tree_children_length(tree);
+        windows.insert(windows.end(), children, children + std::max(count, 0));
+        std::free(tree);
+    }
+    std::free(error);
+    std::sort(windows.begin(), windows.end());
+    windows.erase(std::unique(windows.begin(), windows.end()), windows.end());
+    if (windows.size() > static_cast<std::size_t>(max_clients)) windows.resize(max_clients);
     std::vector<std::pair<xcb_get_property_cookie_t, xcb_get_property_cookie_t>> cookies;
-    cookies.reserve(clients.size());
-    for (const long client : clients) {
+    cookies.reserve(windows.size());
+    for (const long client : windows) {
         const auto window = static_cast<XWindowId>(client);
         cookies.emplace_back(ask(window, "_NET_WM_STRUT_PARTIAL", XA_CARDINAL, 12),
                              ask(window, "_NET_WM_STRUT", XA_CARDINAL, 4));
@@ -380,13 +464,30 @@ WorkAreaSources work_area_sources(GdkDisplay* display) {
         if (!strut) strut = strut_from_full(full, sources.screen_width, sources.screen_height);
         if (strut) sources.struts.push_back(*strut);
     }
+    sources.docks_known = listed || !sources.struts.empty();
     return sources;
 }
 
-MoveResize move_resize_for(const Rect& target, const Frames& frames) {
-    const FrameExtents e = frames.visible();
-    return {sub(target.x, frames.shadow.left), sub(target.y, frames.shadow.top),
-            sub(target.width, add(e.left, e.right)), sub(target.height, add(e.top, e.bottom))};
+bool advertises(GdkDisplay* display, const char* name) {
+    // More atoms than any window manager lists; the rest is not read.
+    constexpr long max_atoms = 1024;
+    Display* x = gdk_x11_display_get_xdisplay(display);
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(x, DefaultRootWindow(x), atom(display, "_NET_SUPPORTED"), 0, max_atoms,
+                           False, XA_ATOM, &actual, &format, &count, &after, &data) == Success &&
+        data != nullptr) {
+        if (actual == XA_ATOM && format == 32) {
+            const auto* atoms = reinterpret_cast<const Atom*>(data);
+            found = std::find(atoms, atoms + count, atom(display, name)) != atoms + count;
+        }
+        XFree(data);
+    }
+    return found;
 }
 
 void request_move_resize(GdkDisplay* display, XWindowId window, const MoveResize& request) {
@@ -395,6 +496,14 @@ void request_move_resize(GdkDisplay* display, XWindowId window, const MoveResize
     send_to_window_manager(display, window, "_NET_MOVERESIZE_WINDOW",
                            {north_west_gravity | x_y_width_height | (from_pager << 12), request.x,
                             request.y, request.client_width, request.client_height});
+}
+
+void request_configure(GdkDisplay* display, XWindowId window, const Rect& request) {
+    Display* x = gdk_x11_display_get_xdisplay(display);
+    // X takes sizes of 1 ... 65535 only; the plan never asks for less than 1.
+    const auto size = [](std::int32_t v) { return static_cast<unsigned>(std::clamp(v, 1, 65535)); };
+    XMoveResizeWindow(x, window, request.x, request.y, size(request.width), size(request.height));
+    XFlush(x);
 }
 
 }  // namespace qm::x11

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "placement.h"
 #include "rect.h"
 #include "snap_layout.h"
 #include "work_area.h"
@@ -63,34 +64,29 @@ struct ActiveName {
 ActiveName active_name(GdkDisplay* display, XWindowId likely, long max_bytes,
                        const std::function<void(XWindowId)>& on_new_window = nullptr);
 
-// How far a window's visible frame reaches beyond its client window on each
-// side (negative: it stops inside it).
-struct FrameExtents {
-    std::int32_t left = 0;
-    std::int32_t right = 0;
-    std::int32_t top = 0;
-    std::int32_t bottom = 0;
-    friend bool operator==(const FrameExtents&, const FrameExtents&) = default;
+// The client window on the root window (inside its X border), and that
+// border's width; nullopt for a vanished window.
+struct ClientGeometry {
+    Rect client;
+    std::int32_t border = 0;
 };
+std::optional<ClientGeometry> client_geometry(GdkDisplay* display, XWindowId window);
 
-// The two frames a window can have: the window manager's decorations
-// (_NET_FRAME_EXTENTS, outside the client window) and the invisible shadow a
-// client draws around its own decorations (_GTK_FRAME_EXTENTS, inside it;
-// GTK 3 and 4 on a compositing window manager). The visible frame is the
-// first less the second. Values a client publishes are kept to 0 ... 4096.
-struct Frames {
-    FrameExtents decorations;
-    FrameExtents shadow;
-    FrameExtents visible() const;
-    friend bool operator==(const Frames&, const Frames&) = default;
-};
-
-Frames window_frames(GdkDisplay* display, XWindowId window);
+// What the window's properties and its frame window say about its frames
+// (placement.h judges them). `geometry` is the window's own, just read.
+FrameReadings frame_readings(GdkDisplay* display, XWindowId window, const ClientGeometry& geometry);
 
 // Whether the window draws a shadow of its own where a compositor shows one:
 // it publishes _GTK_FRAME_EXTENTS (also all zero, while maximized), and a
 // compositing manager runs (_NET_WM_CM_S<screen> has an owner).
 bool draws_shadow(GdkDisplay* display, XWindowId window);
+
+// Tells the window manager the window's shadow again, unchanged: a
+// zero-length append to _GTK_FRAME_EXTENTS, which leaves its value alone and
+// makes the server report it as changed. marco reads GTK 4's shadow only from
+// such a report, not when it takes the window on, and until then keeps the
+// whole window, shadow included, inside the work area.
+void announce_shadow_again(GdkDisplay* display, XWindowId window);
 
 // The window's visible rectangle on the root window: its client window's
 // geometry widened by `visible` extents. nullopt for a vanished window.
@@ -108,18 +104,8 @@ WmState wm_state(GdkDisplay* display, XWindowId window);
 void request_state(GdkDisplay* display, XWindowId window, bool add, const char* first,
                    const char* second);
 
-// WM_NORMAL_HINTS as the window manager applies them to the client size.
-// Absent limits read as 0 (min), 0 (max: none), 1 (increments), 0 (base).
-struct SizeHints {
-    std::int32_t min_width = 0;
-    std::int32_t min_height = 0;
-    std::int32_t max_width = 0;
-    std::int32_t max_height = 0;
-    std::int32_t width_inc = 1;
-    std::int32_t height_inc = 1;
-    std::int32_t base_width = 0;
-    std::int32_t base_height = 0;
-};
+// WM_NORMAL_HINTS and the window's gravity (placement.h), each size kept
+// to what an X window can be (0 ... 32767); placement.h judges them.
 SizeHints size_hints(GdkDisplay* display, XWindowId window);
 
 // The monitors in device pixels, as RandR lists them; the whole screen when
@@ -127,29 +113,18 @@ SizeHints size_hints(GdkDisplay* display, XWindowId window);
 std::vector<Rect> monitors(GdkDisplay* display);
 
 // Everything the desktop publishes about work areas (work_area.h), read with
-// its requests sent together: one wait for the root window's properties, one
-// for the struts of every client.
+// its requests sent together: one wait for the root window's properties and
+// children, one for the struts of every client and every child of the root.
 WorkAreaSources work_area_sources(GdkDisplay* display);
 
-// What a placement asks of the window manager: the corner of its
-// decorations (north-west gravity: wherever the client once asked its border
-// to be) and the client window's size.
-struct MoveResize {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    std::int32_t client_width = 0;
-    std::int32_t client_height = 0;
-};
+// Whether the window manager lists `atom` in _NET_SUPPORTED.
+bool advertises(GdkDisplay* display, const char* atom);
 
-// The request that puts the visible frame at `target`, given the window's
-// frames as the window manager has them now: a shadow lies inside the client
-// window, so the decorations' corner sits the shadow's width up and left of
-// the visible one, and the client size is the target less the visible
-// frame's edges.
-MoveResize move_resize_for(const Rect& target, const Frames& frames);
-
-// Sends it (_NET_MOVERESIZE_WINDOW, as a pager, so without focus-stealing
-// checks).
+// Sends a placement (placement.h): _NET_MOVERESIZE_WINDOW as a pager, so
+// without focus-stealing checks, with north-west gravity; or a plain
+// ConfigureRequest on the client window, which a window manager takes as the
+// client's own request and a server without one applies as it is.
 void request_move_resize(GdkDisplay* display, XWindowId window, const MoveResize& request);
+void request_configure(GdkDisplay* display, XWindowId window, const Rect& request);
 
 }  // namespace qm::x11
