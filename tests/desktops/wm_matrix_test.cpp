@@ -381,6 +381,7 @@ struct Matrix {
     // Programs this machine does not have (the test roots carry the
     // toolkits' demos only).
     std::set<std::string> not_installed;
+    std::map<std::string, Program*> started;  // by client name
     bool two_monitors = false;
     // Whether the window manager names its active window (xmonad's
     // defaults do not).
@@ -499,12 +500,27 @@ void spawn_client(const Client& c) {
     posix_spawnattr_setpgroup(&group, 0);
     auto program = std::make_unique<Program>();
     if (posix_spawnp(&program->pid, argv[0], &output, &group, argv.data(), environ) == 0) {
+        run->started[c.name] = program.get();
         run->programs.push_back(std::move(program));
     } else {
         run->not_installed.insert(c.name);
     }
     posix_spawnattr_destroy(&group);
     posix_spawn_file_actions_destroy(&output);
+}
+
+// Whether a program whose window never came has ended; what it said is
+// shown either way.
+bool ended_at_start(const Client& c) {
+    std::ifstream log(fresh_folder(c.name) + "/output.log");
+    std::printf("%s mapped no window; it said:\n%s\n", c.name,
+                std::string(std::istreambuf_iterator<char>(log), {}).c_str());
+    const auto program = run->started.find(c.name);
+    if (program == run->started.end() || program->second->pid <= 0) return false;
+    if (waitpid(program->second->pid, nullptr, WNOHANG) != program->second->pid) return false;
+    kill(-program->second->pid, SIGTERM);  // what it started, if anything
+    program->second->pid = 0;              // reaped
+    return true;
 }
 
 Window own_window(const Client& c) {
@@ -600,10 +616,12 @@ class MatrixEnvironment : public ::testing::Environment {
                 continue;
             }
             std::optional<Window> found;
-            if (!settle_until([&] { return (found = find_window(c)).has_value(); }, 60000)) {
-                std::ifstream log(fresh_folder(c.name) + "/output.log");
-                std::printf("%s mapped no window; it said:\n%s\n", c.name,
-                            std::string(std::istreambuf_iterator<char>(log), {}).c_str());
+            const auto mapped = [&] { return (found = find_window(c)).has_value(); };
+            if (!settle_until(mapped, 60000) && ended_at_start(c)) {
+                // Once more: LibreOffice, started while the machine is busy,
+                // now and then dies of an X error of its own before it maps.
+                spawn_client(c);
+                settle_until(mapped, 60000);
             }
             run->windows[c.name] = found.value_or(0);
         }
