@@ -15,6 +15,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -92,7 +93,9 @@ OwnedWindow make_window(const std::u16string& title) {
 // In front, and left alone by the window manager: under Wine the X window
 // manager places a new window asynchronously, and its answer, arriving after
 // a snap, would move the window again (seen as a snap landing 1 px off). A
-// rectangle that has not changed for 150 ms is taken as placed.
+// rectangle that has not changed for still_ms is taken as placed.
+constexpr DWORD still_ms = 150;
+
 bool bring_to_foreground(HWND window) {
     const bool in_front = wait_until([&] {
         if (GetForegroundWindow() == window) return true;
@@ -110,7 +113,7 @@ bool bring_to_foreground(HWND window) {
             last = now;
             still_since = GetTickCount();
         }
-        return GetTickCount() - still_since >= 150;
+        return GetTickCount() - still_since >= still_ms;
     });
 }
 
@@ -430,6 +433,10 @@ class User32ContractDesktop final : public contract::ContractDesktop {
         return window;
     }
     void pump() override { win32::pump(); }
+    // As bring_to_foreground takes a window as placed.
+    std::chrono::milliseconds settle_time() const override {
+        return std::chrono::milliseconds(still_ms);
+    }
     contract::BackendRules rules() const override {
         contract::BackendRules rules;
         rules.placement_keeps_maximized = true;

@@ -19,8 +19,6 @@ using namespace std::chrono_literals;
 // How often the page asks for the title: a window the desktop already says
 // is active reads as such by the next poll.
 constexpr auto page_poll = 2s;
-// A window that has not changed for this long is taken as settled.
-constexpr auto settled_for = 300ms;
 
 std::string describe(const Rect& r) {
     return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
@@ -154,7 +152,7 @@ std::optional<Seen> BackendContract::steady(ContractWindow& window,
             since = Clock::now();
             return false;
         }
-        return Clock::now() - since >= settled_for;
+        return Clock::now() - since >= desktop_->settle_time();
     });
     return settled ? last : std::nullopt;
 }

@@ -103,6 +103,9 @@ class ContractDesktop {
     // Called before each snap that is to move a window: a desktop that needs
     // such snaps at a user's pace waits here.
     virtual void before_snap() {}
+    // How long a window that has not changed is taken as settled: longer
+    // than the desktop takes between the steps of one placement.
+    virtual std::chrono::milliseconds settle_time() const { return std::chrono::milliseconds(300); }
     virtual BackendRules rules() const { return {}; }
 };
 
