@@ -1,7 +1,8 @@
-// The one rectangle of the house: a corner and a size in signed 32-bit
-// pixels. A snap's target (SnapRect), a monitor, a window's frame and the
-// regions the window managers describe are all Rects; only WorkArea keeps its
-// edges, as the desktop reports a work area.
+// The rectangle of the house in its two shapes: a Rect is a corner and a
+// size in signed 32-bit pixels; Edges are the four edges, as Win32's RECT
+// and a desktop's work area give them. A snap's target (SnapRect), a monitor,
+// a window's frame and the regions the window managers describe are Rects;
+// a work area (WorkArea) and a RECT are Edges. rect_of converts.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,20 @@ constexpr std::int32_t right_of(const Rect& r) noexcept {
 }
 constexpr std::int32_t bottom_of(const Rect& r) noexcept {
     return wrapping_add(r.y, r.height);
+}
+
+// Right and bottom lie one past the last pixel.
+struct Edges {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+    friend bool operator==(const Edges&, const Edges&) = default;
+};
+
+// Edges as a Rect; sizes wrap around, as the layout's do.
+constexpr Rect rect_of(const Edges& e) noexcept {
+    return {e.left, e.top, wrapping_sub(e.right, e.left), wrapping_sub(e.bottom, e.top)};
 }
 
 }  // namespace qm

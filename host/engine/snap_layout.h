@@ -14,19 +14,8 @@
 
 namespace qm {
 
-// One monitor's work rectangle; right and bottom lie one past the last pixel.
-struct WorkArea {
-    std::int32_t left = 0;
-    std::int32_t top = 0;
-    std::int32_t right = 0;
-    std::int32_t bottom = 0;
-    friend bool operator==(const WorkArea&, const WorkArea&) = default;
-};
-
-// The work area as a rectangle; sizes wrap around, as the layout's do.
-constexpr Rect rect_of(const WorkArea& a) noexcept {
-    return {a.left, a.top, wrapping_sub(a.right, a.left), wrapping_sub(a.bottom, a.top)};
-}
+// One monitor's work rectangle, by its edges as desktops report it.
+using WorkArea = Edges;
 
 // Where a window goes: its frame's rectangle, never clamped.
 using SnapRect = Rect;

@@ -1,11 +1,14 @@
 // The one seam between the command handler and the desktop: read the
-// foreground window's title, snap the foreground window. Each platform
-// (host/platform/win32, x11, wayland) implements it, the snap by running
-// snap_steps.h over its OS calls; tests use a fake (tests/support).
+// foreground window's title, snap the foreground window. Each backend under
+// host/platform (win32: user32; x11: EWMH; wayland: KWin and GNOME Shell,
+// behind a window control that follows the session from one to the other;
+// i3ipc: sway and i3) implements it, the snap by running snap_steps.h over
+// its OS calls; backend_choice.cpp picks one on Linux. Tests use a fake
+// (tests/support).
 //
 // A window control reports what the desktop said and does what the action
 // asks; the page's words (window_title.h) and the action's name
-// (snap_action.h) are the core's.
+// (snap_action.h) are the engine's.
 #pragma once
 
 #include <chrono>

@@ -5,7 +5,7 @@
 // https in this program's capability), compared without regard to case; an
 // address that the parser cannot parse is refused.
 //
-// The core has no OS header, so the parsing is passed in: GLib's g_uri_parse
+// The web host has no OS header, so the parsing is passed in: GLib's g_uri_parse
 // on Linux (host/shell/gtk/glib_url.h), parse_uri_scheme() below elsewhere.
 #pragma once
 

@@ -35,7 +35,7 @@ class RecordingUser32 : public User32 {
     WindowHandle foreground = window_handle;
     std::u16string title;
     std::optional<int> reported_count;  // what GetWindowTextW answers, if not the real count
-    Rect work{0, 0, 1920, 1040};
+    Edges work{0, 0, 1920, 1040};
     bool monitor_info_fills = true;
     int monitor_info_result = 1;
     int set_window_pos_result = 1;
@@ -87,7 +87,7 @@ class RecordingUser32 : public User32 {
     }
 
     int get_monitor_info(MonitorHandle monitor, MonitorInfo* info) override {
-        const bool fresh = info->monitor == Rect{} && info->work == Rect{} && info->flags == 0;
+        const bool fresh = info->monitor == Edges{} && info->work == Edges{} && info->flags == 0;
         calls.push_back("GetMonitorInfoW(" + name_of(monitor) + ",cbSize=" +
                         std::to_string(info->cb_size) + (fresh ? ",zeroed)" : ",dirty)"));
         if (monitor_info_fills) info->work = work;

@@ -23,11 +23,11 @@ HWND to_hwnd(WindowHandle window) {
     return static_cast<HWND>(window);
 }
 
-RECT to_rect(const Rect& r) {
+RECT to_rect(const Edges& r) {
     return RECT{r.left, r.top, r.right, r.bottom};
 }
-Rect from_rect(const RECT& r) {
-    return Rect{r.left, r.top, r.right, r.bottom};
+Edges from_rect(const RECT& r) {
+    return Edges{r.left, r.top, r.right, r.bottom};
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "rect.h"
 #include "window_title.h"
 
 namespace qm::win32 {
@@ -17,21 +18,12 @@ namespace qm::win32 {
 using WindowHandle = void*;   // HWND
 using MonitorHandle = void*;  // HMONITOR
 
-// RECT: right and bottom lie one past the last pixel.
-struct Rect {
-    std::int32_t left = 0;
-    std::int32_t top = 0;
-    std::int32_t right = 0;
-    std::int32_t bottom = 0;
-    friend bool operator==(const Rect&, const Rect&) = default;
-};
-
 // MONITORINFO, field for field; cb_size is what the caller says the record's
 // size is, which GetMonitorInfoW checks.
 struct MonitorInfo {
     std::uint32_t cb_size = 0;
-    Rect monitor;
-    Rect work;
+    Edges monitor;  // RECT
+    Edges work;
     std::uint32_t flags = 0;
 };
 static_assert(sizeof(MonitorInfo) == 40, "MONITORINFO is 40 bytes");

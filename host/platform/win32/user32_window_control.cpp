@@ -52,7 +52,7 @@ class User32Desktop final : public Desktop {
         info.cb_size = sizeof(MonitorInfo);
         // The result is not looked at: a failed query leaves the zeros in place.
         api_.get_monitor_info(monitor, &info);
-        return WorkArea{info.work.left, info.work.top, info.work.right, info.work.bottom};
+        return info.work;
     }
 
     void place(const SnapRect& r) override {

@@ -22,7 +22,7 @@ namespace {
 constexpr long followed_events = PropertyChangeMask | StructureNotifyMask;
 
 // Enough for any title the page can show and the character after it, which
-// tells the core that the title goes on.
+// tells the engine that the title goes on.
 constexpr long title_bytes = static_cast<long>(title_read_limit);
 
 Atom atom(GdkDisplay* display, const char* name) {

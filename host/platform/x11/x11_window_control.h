@@ -1,7 +1,8 @@
 // The X11 window control: the same contract as the Windows one, on an EWMH
 // window manager. The active window, its name, frame and state are read from
 // the X server and changes are requested from the window manager
-// (x_window.h); GDK gives the monitors and their work areas. Start at
+// (x_window.h); GDK gives the monitors, and each monitor's work area is
+// worked out from what the window manager publishes (work_area.h). Start at
 // x11_window_control.cpp.
 //
 // GDK must be initialised before construction (the GTK shell calls gtk_init),
