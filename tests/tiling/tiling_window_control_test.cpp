@@ -312,11 +312,14 @@ class TilingWindow {
 // sway 1.7 can drop the size of a floating window's resize that comes
 // within a frame or two of the window's last one (1 in 150 with swaymsg
 // alone, none with 300 ms between them): snaps come here at a user's pace,
-// not back to back.
+// not back to back. The pace counts from the last request that may resize
+// a window: time spent waiting for it to land is part of it.
 constexpr auto users_pace = 300ms;
 
 void at_a_users_pace() {
-    std::this_thread::sleep_for(users_pace);
+    static Clock::time_point last_request;
+    std::this_thread::sleep_until(last_request + users_pace);
+    last_request = Clock::now();
 }
 
 void snap(qm::WindowControl& control, std::string_view action) {
@@ -525,12 +528,7 @@ class TilingContractDesktop final : public contract::ContractDesktop {
         return std::make_unique<TilingContractWindow>(kind_, title, shape);
     }
 
-    // The pace counts from the last snap: time spent waiting for it to land
-    // is part of it.
-    void before_snap() override {
-        std::this_thread::sleep_until(last_snap_ + users_pace);
-        last_snap_ = Clock::now();
-    }
+    void before_snap() override { at_a_users_pace(); }
 
     contract::BackendRules rules() const override {
         contract::BackendRules rules;
@@ -541,7 +539,6 @@ class TilingContractDesktop final : public contract::ContractDesktop {
 
   private:
     Kind kind_;
-    Clock::time_point last_snap_;
 };
 
 INSTANTIATE_TEST_SUITE_P(

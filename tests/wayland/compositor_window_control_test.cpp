@@ -477,6 +477,9 @@ class OnGnomeShell : public CompositorWindowControlTest {
     }
 };
 
+// Read back through X11 as well: XWayland windows only.
+class OnGnomeShellThroughX11 : public OnGnomeShell {};
+
 class OnKwin : public CompositorWindowControlTest {
   protected:
     void SetUp() override {
@@ -827,8 +830,7 @@ std::string read_within_poll_wait(qm::WindowControl& control) {
 // read's wait and then counts as absent (X11 answers). A program that holds our
 // extension's name while GNOME Shell does not is named once on standard
 // error and never used, nor is a second holder of our own name silent.
-TEST_P(OnGnomeShell, ProgramsHoldingTheNamesAreNamedOrPassedOver) {
-    if (GetParam() != Kind::xwayland) GTEST_SKIP() << "read back through X11 as well";
+TEST_P(OnGnomeShellThroughX11, ProgramsHoldingTheNamesAreNamedOrPassedOver) {
     settle();
     const std::string our_name_held = standard_error_of([] {
         // control_ holds org.quiltmark.Quiltmark: this one queues for it.
@@ -892,6 +894,8 @@ std::string kind_name(const ::testing::TestParamInfo<Kind>& param_info) {
 INSTANTIATE_TEST_SUITE_P(Windows, CompositorWindowControlTest,
                          ::testing::Values(Kind::native, Kind::xwayland), kind_name);
 INSTANTIATE_TEST_SUITE_P(Windows, OnGnomeShell, ::testing::Values(Kind::native, Kind::xwayland),
+                         kind_name);
+INSTANTIATE_TEST_SUITE_P(Windows, OnGnomeShellThroughX11, ::testing::Values(Kind::xwayland),
                          kind_name);
 INSTANTIATE_TEST_SUITE_P(Windows, OnKwin, ::testing::Values(Kind::native, Kind::xwayland),
                          kind_name);
