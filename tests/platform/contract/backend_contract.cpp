@@ -176,22 +176,11 @@ bool any(const Seen&) {
 // The core's table, every placement and then Maximize, which must leave the
 // window as the desktop's own maximize of it does: its frame (the desktop's
 // to choose: a maximized frame may reach past the work area, or be sized in
-// cells) and its state. That maximize comes first, as a reference, and is
-// undone again.
+// cells) and its state. The desktop's maximize comes last, as the
+// reference, once the desktop has undone ours.
 TEST_P(BackendContract, EveryActionLands) {
     const auto window = open_active(unique_title("Every action"));
     ASSERT_TRUE(window);
-    const std::optional<Seen> start = steady(*window, any);
-    ASSERT_TRUE(start) << "the window never settled";
-
-    window->maximize_natively();
-    const std::optional<Seen> maximized =
-        steady(*window, [&](const Seen& s) { return !rules_.has_maximized_state || s.maximized; });
-    ASSERT_TRUE(maximized) << "the desktop did not maximize the window itself";
-    window->restore_natively();
-    ASSERT_TRUE(becomes(*window, [&](const Seen&) { return *start; }))
-        << "the desktop did not restore the window";
-
     for (const auto& [action, name, region] : snap_actions) {
         if (action == SnapAction::maximize) continue;
         SCOPED_TRACE(std::string(name));
@@ -199,9 +188,29 @@ TEST_P(BackendContract, EveryActionLands) {
         EXPECT_TRUE(
             becomes(*window, [action = action](const Seen& s) { return placed(action, s); }));
     }
+
     SCOPED_TRACE("maximize");
+    const auto maximized = [&](const Seen& s) {
+        return !rules_.has_maximized_state || s.maximized;
+    };
     snap("maximize");
-    EXPECT_TRUE(becomes(*window, [&](const Seen&) { return *maximized; }));
+    const std::optional<Seen> ours = steady(*window, maximized);
+    ASSERT_TRUE(ours) << "Maximize did not leave the window maximized";
+    window->restore_natively();
+    bool restored = false;
+    if (rules_.has_maximized_state) {
+        restored = wait_until([&] {
+            const std::optional<Seen> now = window->seen();
+            return now && !now->maximized;
+        });
+    } else {
+        // Nothing to see the restore by but the window's settling again.
+        restored = steady(*window, any).has_value();
+    }
+    ASSERT_TRUE(restored) << "the desktop did not restore the window";
+    window->maximize_natively();
+    EXPECT_TRUE(becomes(*window, [&](const Seen&) { return *ours; }))
+        << "the desktop's own maximize leaves the window otherwise";
 }
 
 // Maximize and at once a placement, over and over: the placement follows the
