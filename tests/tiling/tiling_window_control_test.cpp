@@ -12,22 +12,15 @@
 // TilingContractWindow; beside it, what is particular to a tiling desktop:
 // floating and fullscreen windows, a hung and a killed compositor, a title
 // of bad bytes. Start reading at TilingWindow.
-// GoogleTest before Xlib, whose macros (None, Bool) would rename its types.
+#include <glib.h>
 #include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
-#include <gdk/gdkx.h>
-#include <gtk/gtk.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
