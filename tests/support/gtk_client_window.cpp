@@ -60,22 +60,38 @@ struct Client {
     int changes = 0;
 };
 
-// Written once a frame is drawn: only then has the desktop the window's
-// buffer at its new size (sway takes the size of a floating window's last
-// buffer for its own).
-void report(Client& client) {
-    if (client.state_file.empty()) return;
-    GdkWindow* drawn = gtk_widget_get_window(client.window);
-    const ClientState now{
-        gtk_widget_get_allocated_width(client.window),
-        gtk_widget_get_allocated_height(client.window),
-        drawn != nullptr && (gdk_window_get_state(drawn) & GDK_WINDOW_STATE_MAXIMIZED) != 0};
-    if (client.written == now) return;
+void write_state(Client& client, const ClientState& now) {
+    if (client.state_file.empty() || client.written == now) return;
     const std::string text = std::to_string(now.width) + " " + std::to_string(now.height) + " " +
                              (now.maximized ? "1" : "0");
     if (g_file_set_contents(client.state_file.c_str(), text.c_str(), -1, nullptr)) {
         client.written = now;
     }
+}
+
+// The size is written once a frame of it is drawn: only then has the desktop
+// the window's buffer at that size (sway takes the size of a floating
+// window's last buffer for its own).
+void report(Client& client) {
+    GdkWindow* drawn = gtk_widget_get_window(client.window);
+    write_state(client, {gtk_widget_get_allocated_width(client.window),
+                         gtk_widget_get_allocated_height(client.window),
+                         drawn != nullptr &&
+                             (gdk_window_get_state(drawn) & GDK_WINDOW_STATE_MAXIMIZED) != 0});
+}
+
+// The maximized state as soon as the desktop tells it, beside the size last
+// drawn: GNOME Shell 48 was seen to leave an XWayland client maximized
+// without a frame drawn after the state changed.
+gboolean on_window_state(GtkWidget* widget, GdkEventWindowState* event, gpointer data) {
+    Client& client = *static_cast<Client*>(data);
+    if (client.written) {
+        ClientState now = *client.written;
+        now.maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+        write_state(client, now);
+    }
+    gtk_widget_queue_draw(widget);
+    return FALSE;
 }
 
 gboolean next_title(gpointer data) {
@@ -149,12 +165,7 @@ int run_client(Client& client, ClientShape shape, const std::string& raw_title) 
     gtk_window_set_default_size(window, client_width, client_height);
     shape_window(window, shape);
     g_signal_connect(client.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-    g_signal_connect(client.window, "window-state-event",
-                     G_CALLBACK(+[](GtkWidget* widget, GdkEvent*, gpointer) -> gboolean {
-                         gtk_widget_queue_draw(widget);
-                         return FALSE;
-                     }),
-                     nullptr);
+    g_signal_connect(client.window, "window-state-event", G_CALLBACK(on_window_state), &client);
     GIOChannel* input = g_io_channel_unix_new(STDIN_FILENO);
     g_io_add_watch(input, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP), on_command, &client);
     gtk_widget_show_all(client.window);

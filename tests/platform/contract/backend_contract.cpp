@@ -171,16 +171,35 @@ namespace {
 bool any(const Seen&) {
     return true;
 }
+
+// What the desktop shows of the window now, for a failure's message.
+std::string now_seen(ContractWindow& window) {
+    const std::optional<Seen> seen = window.seen();
+    return seen ? describe(*seen) : "no settled window";
+}
 }  // namespace
 
 // The core's table, every placement and then Maximize, which must leave the
 // window as the desktop's own maximize of it does: its frame (the desktop's
 // to choose: a maximized frame may reach past the work area, or be sized in
-// cells) and its state. The desktop's maximize comes last, as the
-// reference, once the desktop has undone ours.
+// cells) and its state. That maximize comes first, as a reference, and is
+// undone again (with ours first, GNOME Shell 48 was seen to leave an
+// XWayland window at the maximized frame but not in the maximized state).
 TEST_P(BackendContract, EveryActionLands) {
     const auto window = open_active(unique_title("Every action"));
     ASSERT_TRUE(window);
+    const std::optional<Seen> start = steady(*window, any);
+    ASSERT_TRUE(start) << "the window never settled: the desktop has " << now_seen(*window);
+
+    window->maximize_natively();
+    const std::optional<Seen> maximized =
+        steady(*window, [&](const Seen& s) { return !rules_.has_maximized_state || s.maximized; });
+    ASSERT_TRUE(maximized) << "the desktop did not maximize the window itself: it has "
+                           << now_seen(*window);
+    window->restore_natively();
+    ASSERT_TRUE(becomes(*window, [&](const Seen&) { return *start; }))
+        << "the desktop did not restore the window";
+
     for (const auto& [action, name, region] : snap_actions) {
         if (action == SnapAction::maximize) continue;
         SCOPED_TRACE(std::string(name));
@@ -188,29 +207,9 @@ TEST_P(BackendContract, EveryActionLands) {
         EXPECT_TRUE(
             becomes(*window, [action = action](const Seen& s) { return placed(action, s); }));
     }
-
     SCOPED_TRACE("maximize");
-    const auto maximized = [&](const Seen& s) {
-        return !rules_.has_maximized_state || s.maximized;
-    };
     snap("maximize");
-    const std::optional<Seen> ours = steady(*window, maximized);
-    ASSERT_TRUE(ours) << "Maximize did not leave the window maximized";
-    window->restore_natively();
-    bool restored = false;
-    if (rules_.has_maximized_state) {
-        restored = wait_until([&] {
-            const std::optional<Seen> now = window->seen();
-            return now && !now->maximized;
-        });
-    } else {
-        // Nothing to see the restore by but the window's settling again.
-        restored = steady(*window, any).has_value();
-    }
-    ASSERT_TRUE(restored) << "the desktop did not restore the window";
-    window->maximize_natively();
-    EXPECT_TRUE(becomes(*window, [&](const Seen&) { return *ours; }))
-        << "the desktop's own maximize leaves the window otherwise";
+    EXPECT_TRUE(becomes(*window, [&](const Seen&) { return *maximized; }));
 }
 
 // Maximize and at once a placement, over and over: the placement follows the
@@ -242,7 +241,7 @@ TEST_P(BackendContract, UnknownActionsTouchNothing) {
     const auto window = open_active(unique_title("Stays put"));
     ASSERT_TRUE(window);
     const std::optional<Seen> before = steady(*window, any);
-    ASSERT_TRUE(before) << "the window never settled";
+    ASSERT_TRUE(before) << "the window never settled: the desktop has " << now_seen(*window);
     using namespace std::string_view_literals;
     for (const std::string_view text : {""sv, "Left-half"sv, "left-half "sv, "left_half"sv,
                                         "maximise"sv, "MAXIMIZE"sv, "left-half\0"sv}) {
@@ -274,7 +273,7 @@ TEST_P(BackendContract, ARefusedPlacementEndsAsTheRuleSays) {
     const auto window = open_active(unique_title("Fixed size"), Shape::fixed_size);
     ASSERT_TRUE(window);
     const std::optional<Seen> before = steady(*window, any);
-    ASSERT_TRUE(before) << "the window never settled";
+    ASSERT_TRUE(before) << "the window never settled: the desktop has " << now_seen(*window);
     for (const SnapAction action : {SnapAction::left_half, SnapAction::bottom_right}) {
         SCOPED_TRACE(std::string(snap_action_name(action)));
         snap(snap_action_name(action));
