@@ -186,11 +186,12 @@ int run_client(Client& client, ClientShape shape, const std::string& raw_title) 
 
 ClientWindow::ClientWindow(ClientKind kind, const std::string& title, ClientShape shape,
                            const std::string& raw_title) {
-    gchar* state_file = nullptr;
-    const int fd = g_file_open_tmp("qm-client-state-XXXXXX", &state_file, nullptr);
-    if (fd >= 0) ::close(fd);
-    state_file_ = state_file != nullptr ? state_file : "";
-    g_free(state_file);
+    // A folder of its own: a client killed while it writes its state leaves
+    // the write's temporary file beside the state file.
+    gchar* state_dir = g_dir_make_tmp("qm-client-XXXXXX", nullptr);
+    state_dir_ = state_dir != nullptr ? state_dir : "";
+    g_free(state_dir);
+    if (!state_dir_.empty()) state_file_ = state_dir_ + "/state";
 
     gchar** env = g_get_environ();
     env =
@@ -213,7 +214,14 @@ ClientWindow::ClientWindow(ClientKind kind, const std::string& title, ClientShap
 
 ClientWindow::~ClientWindow() {
     close();
-    if (!state_file_.empty()) unlink(state_file_.c_str());
+    if (state_dir_.empty()) return;
+    if (GDir* dir = g_dir_open(state_dir_.c_str(), 0, nullptr)) {
+        while (const gchar* name = g_dir_read_name(dir)) {
+            unlink((state_dir_ + "/" + name).c_str());
+        }
+        g_dir_close(dir);
+    }
+    rmdir(state_dir_.c_str());
 }
 
 void ClientWindow::retitle() {

@@ -67,6 +67,7 @@ class ClientWindow {
 
     GPid pid_ = 0;
     int commands_ = -1;
+    std::string state_dir_;
     std::string state_file_;
 };
 
