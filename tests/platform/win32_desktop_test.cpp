@@ -1,21 +1,30 @@
 // The Windows window control against the real user32, under Wine on a real
-// desktop (Xvfb + openbox, started by scripts/with-desktop). Real top-level windows
-// of this process are brought to the foreground and snapped; where each one
-// ends up is read back with GetWindowRect and IsZoomed and compared with what
-// snap_layout gives on the work area that user32 reports for its monitor.
+// desktop (Xvfb + openbox, started by scripts/with-desktop). The backend
+// contract (tests/platform/contract) runs here through the fixture at the
+// end, on windows of other programs (win32_client_window.cpp). Beside it,
+// what is particular to user32, on real top-level windows of this process
+// (which the panel's own window is too) or of a program that stops
+// answering: a lone surrogate in a title, a window destroyed between the
+// snap's calls, a hung program, and every monitor of a desktop with one at
+// negative coordinates. Where each window ends up is read back with
+// GetWindowRect and IsZoomed and compared with what snap_layout gives on the
+// work area that user32 reports for its monitor.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "backend_contract.h"
 #include "command_call.h"
 #include "platform.h"
 #include "snap_layout.h"
@@ -25,16 +34,9 @@
 namespace qm::win32 {
 namespace {
 
-constexpr std::int32_t gap = 6;
+namespace contract = qm::contract;
 
-// Every action of the core's table, maximize last: the product places a
-// maximized window without restoring it first, and that case has a test of
-// its own below.
-std::vector<SnapActionRow> actions_maximize_last() {
-    std::vector<SnapActionRow> out(snap_actions.begin() + 1, snap_actions.end());
-    out.push_back(snap_actions.front());
-    return out;
-}
+constexpr std::int32_t gap = 6;
 
 LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
     return DefWindowProcW(window, message, w, l);
@@ -91,7 +93,9 @@ OwnedWindow make_window(const std::u16string& title) {
 // In front, and left alone by the window manager: under Wine the X window
 // manager places a new window asynchronously, and its answer, arriving after
 // a snap, would move the window again (seen as a snap landing 1 px off). A
-// rectangle that has not changed for 150 ms is taken as placed.
+// rectangle that has not changed for still_ms is taken as placed.
+constexpr DWORD still_ms = 150;
+
 bool bring_to_foreground(HWND window) {
     const bool in_front = wait_until([&] {
         if (GetForegroundWindow() == window) return true;
@@ -109,7 +113,7 @@ bool bring_to_foreground(HWND window) {
             last = now;
             still_since = GetTickCount();
         }
-        return GetTickCount() - still_since >= 150;
+        return GetTickCount() - still_since >= still_ms;
     });
 }
 
@@ -131,77 +135,13 @@ std::string describe(const SnapRect& r) {
            std::to_string(r.height);
 }
 
-struct TitleCase {
-    const char* label;
-    std::u16string title;
-    std::string expected;
-};
-
-std::vector<TitleCase> title_cases() {
-    return {
-        {"non-BMP character", u"Snap \U0001F600 me", "Snap \xF0\x9F\x98\x80 me"},
-        {"lone surrogate", std::u16string(u"lone ") + char16_t{0xD83D} + u" half",
-         "lone \xEF\xBF\xBD half"},
-        {"300 units", std::u16string(300, u'w'), std::string(255, 'w')},
-    };
-}
-
-TEST(User32Desktop, TitlesAndEveryActionOnRealWindows) {
+// A title that is not well-formed UTF-16 (a lone surrogate, which only
+// UTF-16 titles can hold) reads with the replacement character in its place.
+TEST(User32Desktop, ALoneSurrogateInATitleReadsAsTheReplacement) {
     std::unique_ptr<WindowControl> control = make_window_control();
-    for (const auto& c : title_cases()) {
-        SCOPED_TRACE(c.label);
-        OwnedWindow owned = make_window(c.title);
-        HWND window = owned.get();
-        ASSERT_TRUE(bring_to_foreground(window)) << "could not bring the window to the front";
-        EXPECT_EQ(active_window_text(control->foreground_window_title()), c.expected);
-
-        const WorkArea area = work_area_of(window);
-        for (const auto& [action, name, region] : actions_maximize_last()) {
-            SCOPED_TRACE(std::string(name));
-            control->snap_foreground_window(action, gap);
-            if (action == SnapAction::maximize) {
-                EXPECT_TRUE(wait_until([&] { return IsZoomed(window) != 0; }));
-                continue;
-            }
-            const SnapRect target = snap_layout(action, area, gap).rect;
-            EXPECT_TRUE(wait_until([&] { return window_rect(window) == target; }))
-                << "target " << describe(target) << ", window at " << describe(window_rect(window));
-            EXPECT_EQ(GetForegroundWindow(), window);
-        }
-    }
-}
-
-// No restore step: a maximized window is placed as it is, with one
-// SetWindowPos, and stays flagged as maximized (a restore would clear that).
-// Where it ends up is the system's matter: Windows moves it to the rectangle;
-// Wine on an X window manager leaves it maximized where it is, since X window
-// managers do not move maximized windows. So only the flag is checked here;
-// the call itself is checked by the recorded test.
-TEST(User32Desktop, MaximizedWindowIsPlacedWithoutRestore) {
-    std::unique_ptr<WindowControl> control = make_window_control();
-    OwnedWindow owned = make_window(u"Maximized first");
-    HWND window = owned.get();
-    ASSERT_TRUE(bring_to_foreground(window));
-    control->snap_foreground_window(SnapAction::maximize, gap);
-    ASSERT_TRUE(wait_until([&] { return IsZoomed(window) != 0; }));
-
-    control->snap_foreground_window(SnapAction::right_half, gap);
-    wait_until([] { return false; }, 100);
-    EXPECT_TRUE(IsZoomed(window));
-    EXPECT_EQ(GetForegroundWindow(), window);
-}
-
-TEST(User32Desktop, UnknownActionMovesNothing) {
-    std::unique_ptr<WindowControl> control = make_window_control();
-    OwnedWindow owned = make_window(u"Stays put");
+    OwnedWindow owned = make_window(std::u16string(u"lone ") + char16_t{0xD83D} + u" half");
     ASSERT_TRUE(bring_to_foreground(owned.get()));
-    const SnapRect before = window_rect(owned.get());
-    for (std::string_view text : {"", "Left-half", "left-half ", "maximise"}) {
-        control->snap_foreground_window(parse_snap_action(text), gap);
-    }
-    wait_until([] { return false; }, 200);
-    EXPECT_EQ(window_rect(owned.get()), before);
-    EXPECT_FALSE(IsZoomed(owned.get()));
+    EXPECT_EQ(active_window_text(control->foreground_window_title()), "lone \xEF\xBF\xBD half");
 }
 
 // The real user32, with the window destroyed right after it was taken as the
@@ -416,6 +356,100 @@ TEST(User32Desktop, EveryMonitor) {
     }
     EXPECT_TRUE(saw_negative) << "no monitor at negative coordinates";
 }
+
+// ---------------------------------------------------------------------------
+// The backend contract (tests/platform/contract) on user32: its windows are
+// those of win32_client_window.exe, one program each, read back here with
+// GetWindowRect, IsZoomed and the monitor's work area as user32 reports them,
+// and maximized as the window's own title-bar button does (SC_MAXIMIZE).
+// A maximized window is placed without being restored: it stays maximized.
+
+std::wstring wide(const std::string& utf8) {
+    const int units =
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(units), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), units);
+    return out;
+}
+
+std::wstring beside_this_program(const wchar_t* name) {
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    const std::wstring path = self;
+    return path.substr(0, path.rfind(L'\\') + 1) + name;
+}
+
+class User32ContractWindow final : public contract::ContractWindow {
+  public:
+    User32ContractWindow(const std::string& title, contract::Shape shape) : title_(wide(title)) {
+        const std::wstring exe = beside_this_program(L"win32_client_window.exe");
+        std::wstring command = L"\"" + exe + L"\" \"" + title_ + L"\"";
+        if (shape == contract::Shape::fixed_size) command += L" fixed";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        if (CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                           nullptr, &startup, &process_)) {
+            CloseHandle(process_.hThread);
+        }
+        wait_until([&] { return (window_ = find()) != nullptr; }, 10000);
+    }
+    User32ContractWindow(const User32ContractWindow&) = delete;
+    User32ContractWindow& operator=(const User32ContractWindow&) = delete;
+    ~User32ContractWindow() override { close(); }
+
+    bool shown() const { return window_ != nullptr; }
+
+    bool activate() override { return bring_to_foreground(window_); }
+
+    std::optional<contract::Seen> seen() override {
+        if (!IsWindow(window_) || GetForegroundWindow() != window_) return std::nullopt;
+        return contract::Seen{window_rect(window_), work_area_of(window_), IsZoomed(window_) != 0};
+    }
+
+    void maximize_natively() override { PostMessageW(window_, WM_SYSCOMMAND, SC_MAXIMIZE, 0); }
+    void restore_natively() override { PostMessageW(window_, WM_SYSCOMMAND, SC_RESTORE, 0); }
+
+    void close() override {
+        if (process_.hProcess == nullptr) return;
+        TerminateProcess(process_.hProcess, 1);
+        WaitForSingleObject(process_.hProcess, 5000);
+        CloseHandle(std::exchange(process_.hProcess, nullptr));
+    }
+
+  private:
+    HWND find() const { return FindWindowW(L"QuiltmarkClientWindow", title_.c_str()); }
+
+    std::wstring title_;
+    PROCESS_INFORMATION process_{};
+    HWND window_ = nullptr;
+};
+
+class User32ContractDesktop final : public contract::ContractDesktop {
+  public:
+    std::unique_ptr<contract::ContractWindow> open(const std::string& title,
+                                                   contract::Shape shape) override {
+        auto window = std::make_unique<User32ContractWindow>(title, shape);
+        if (!window->shown()) return nullptr;
+        return window;
+    }
+    void pump() override { win32::pump(); }
+    // As bring_to_foreground takes a window as placed.
+    std::chrono::milliseconds settle_time() const override {
+        return std::chrono::milliseconds(still_ms);
+    }
+    contract::BackendRules rules() const override {
+        contract::BackendRules rules;
+        rules.placement_keeps_maximized = true;
+        return rules;
+    }
+};
+
+using contract::BackendContract;
+
+INSTANTIATE_TEST_SUITE_P(Windows, BackendContract,
+                         ::testing::Values(contract::ContractBackend{
+                             "Native", [] { return std::make_unique<User32ContractDesktop>(); }}),
+                         contract::contract_backend_name);
 
 }  // namespace
 }  // namespace qm::win32

@@ -1,29 +1,26 @@
 // The i3 IPC backend on the real compositors: sway (run by with-sway,
 // headless) and i3 (run by scripts/with-desktop --wm i3 on Xvfb, or on Xorg's
 // dummy driver with two outputs); QM_COMPOSITOR says which. The windows are
-// GTK windows of this very program started again as clients
-// (--window TITLE), a native Wayland one on sway and an X11 one on both.
+// GTK clients (gtk_client_window.h), a native Wayland one on sway and an X11
+// one on both, each on the desktop's last output: the second where there
+// are two.
 //
 // Every check reads the compositor through its own client program (swaymsg,
-// i3-msg), never through the backend under test, and the X11 windows' own
-// size through an X connection of the test's own. Start reading at
-// TilingTest.
-// GoogleTest before Xlib, whose macros (None, Bool) would rename its types.
+// i3-msg), never through the backend under test, and the windows' own size
+// as the clients report what they drew. The backend contract
+// (tests/platform/contract) runs here through the fixture at
+// TilingContractWindow; beside it, what is particular to a tiling desktop:
+// floating and fullscreen windows, a hung and a killed compositor, a title
+// of bad bytes. Start reading at TilingWindow.
+#include <glib.h>
 #include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
-#include <gdk/gdkx.h>
-#include <gtk/gtk.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -33,7 +30,9 @@
 #include <utility>
 #include <vector>
 
+#include "backend_contract.h"
 #include "commands.h"
+#include "gtk_client_window.h"
 #include "platform.h"
 #include "snap_layout.h"
 #include "window_title.h"
@@ -44,8 +43,6 @@ using Clock = std::chrono::steady_clock;
 using Json = nlohmann::json;
 using namespace std::chrono_literals;
 constexpr std::int32_t gap = 6;
-
-std::string self_path;
 
 bool on_sway() {
     const char* which = std::getenv("QM_COMPOSITOR");
@@ -101,7 +98,7 @@ qm::WorkArea area_of(const qm::SnapRect& r) {
 }
 
 // A window as the tree holds it.
-struct Seen {
+struct TreeWindow {
     std::uint64_t id = 0;
     std::string title;
     bool focused = false;
@@ -125,12 +122,12 @@ qm::SnapRect frame_of(const Json& node) {
     return frame;
 }
 
-std::vector<Seen> windows() {
+std::vector<TreeWindow> windows() {
     std::string text = run_client({"-t", "get_tree"});
     // sway passes titles through byte for byte: the test's own reader
     // decodes them as the page would show them.
     const Json tree = Json::parse(qm::well_formed_utf8(text), nullptr, false);
-    std::vector<Seen> found;
+    std::vector<TreeWindow> found;
     if (tree.is_discarded()) return found;
     struct Visit {
         const Json* node;
@@ -147,7 +144,7 @@ std::vector<Seen> windows() {
         const bool x11 = v.node->contains("window") && v.node->at("window").is_number();
         if ((type == "con" || type == "floating_con") && v.workspace != nullptr &&
             (x11 || v.node->contains("shell"))) {
-            Seen seen;
+            TreeWindow seen;
             seen.id = v.node->at("id").get<std::uint64_t>();
             seen.title =
                 v.node->at("name").is_string() ? v.node->at("name").get<std::string>() : "";
@@ -171,8 +168,8 @@ std::vector<Seen> windows() {
     return found;
 }
 
-std::optional<Seen> window_titled(const std::string& title) {
-    for (const Seen& seen : windows()) {
+std::optional<TreeWindow> window_titled(const std::string& title) {
+    for (const TreeWindow& seen : windows()) {
         if (seen.title == title) return seen;
     }
     return std::nullopt;
@@ -220,97 +217,16 @@ pid_t compositor_pid() {
 }
 
 // ---------------------------------------------------------------------------
-// A GTK window in a process of its own, as a native Wayland client or an X11
-// one (through XWayland on sway). `raw_title`, when given, replaces the
-// title on the X server with those bytes, as a program may set any. The
-// client reports the size it was given (its configure events) in a file, so
-// that the test knows the window itself followed the compositor.
+// The windows.
 
 enum class Kind { native, x11 };
 
-class ClientWindow {
-  public:
-    ClientWindow(Kind kind, const std::string& title, const std::string& raw_title = "") {
-        gchar* size_file = nullptr;
-        const int fd = g_file_open_tmp("qm-tiling-size-XXXXXX", &size_file, nullptr);
-        if (fd >= 0) ::close(fd);
-        size_file_ = size_file != nullptr ? size_file : "";
-        g_free(size_file);
-        gchar** env = g_get_environ();
-        env = g_environ_setenv(env, "QM_TEST_SIZE_FILE", size_file_.c_str(), TRUE);
-        env = g_environ_setenv(env, "GDK_BACKEND", kind == Kind::native ? "wayland" : "x11", TRUE);
-        env = g_environ_setenv(env, "GTK_CSD", "0", TRUE);
-        std::vector<const gchar*> argv = {self_path.c_str(), "--window", title.c_str()};
-        if (!raw_title.empty()) argv.push_back(raw_title.c_str());
-        argv.push_back(nullptr);
-        g_spawn_async(nullptr, const_cast<gchar**>(argv.data()), env, G_SPAWN_DO_NOT_REAP_CHILD,
-                      nullptr, nullptr, &pid_, nullptr);
-        g_strfreev(env);
-    }
-    ~ClientWindow() {
-        close();
-        if (!size_file_.empty()) unlink(size_file_.c_str());
-    }
-    ClientWindow(const ClientWindow&) = delete;
-    ClientWindow& operator=(const ClientWindow&) = delete;
+using qm::test::ClientShape;
+using qm::test::ClientWindow;
 
-    void close() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = 0;
-    }
-
-    // The size the window last drew itself at.
-    std::optional<std::pair<int, int>> size() const {
-        gchar* contents = nullptr;
-        if (!g_file_get_contents(size_file_.c_str(), &contents, nullptr, nullptr)) return {};
-        int width = 0;
-        int height = 0;
-        const bool read = std::sscanf(contents, "%d %d", &width, &height) == 2;
-        g_free(contents);
-        if (!read) return std::nullopt;
-        return std::make_pair(width, height);
-    }
-
-  private:
-    GPid pid_ = 0;
-    std::string size_file_;
-};
-
-int run_window(const char* title, const char* raw_title) {
-    gtk_init(nullptr, nullptr);
-    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(window), title);
-    gtk_window_set_default_size(GTK_WINDOW(window), 400, 300);
-    g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-    gtk_widget_show_all(window);
-    // Reported once a frame of that size is drawn: only then has the
-    // compositor the window's buffer at its new size (sway takes the size
-    // of a floating window's last buffer for its own).
-    g_signal_connect(gtk_widget_get_frame_clock(window), "after-paint",
-                     G_CALLBACK(+[](GdkFrameClock*, GtkWidget* painted) {
-                         const char* file = std::getenv("QM_TEST_SIZE_FILE");
-                         const std::string size =
-                             std::to_string(gtk_widget_get_allocated_width(painted)) + " " +
-                             std::to_string(gtk_widget_get_allocated_height(painted));
-                         if (file != nullptr) g_file_set_contents(file, size.c_str(), -1, nullptr);
-                     }),
-                     window);
-    if (raw_title != nullptr && GDK_IS_X11_WINDOW(gtk_widget_get_window(window))) {
-        Display* display = gdk_x11_get_default_xdisplay();
-        XChangeProperty(display, gdk_x11_window_get_xid(gtk_widget_get_window(window)),
-                        XInternAtom(display, "_NET_WM_NAME", False),
-                        XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(raw_title),
-                        static_cast<int>(std::strlen(raw_title)));
-        XFlush(display);
-    }
-    gtk_main();
-    return 0;
+qm::test::ClientKind client_kind(Kind kind) {
+    return kind == Kind::native ? qm::test::ClientKind::wayland : qm::test::ClientKind::x11;
 }
-
-// ---------------------------------------------------------------------------
 
 std::string new_title(const char* what) {
     static int windows = 0;
@@ -320,8 +236,8 @@ std::string new_title(const char* what) {
 
 // Waits for the window titled `title` to be in the tree and gives it the
 // focus; nullopt when it never appears.
-std::optional<Seen> focus(const std::string& title) {
-    std::optional<Seen> seen;
+std::optional<TreeWindow> focus(const std::string& title) {
+    std::optional<TreeWindow> seen;
     wait_until([&] {
         seen = window_titled(title);
         if (seen && !seen->focused) run_command("[con_id=" + std::to_string(seen->id) + "] focus");
@@ -330,106 +246,117 @@ std::optional<Seen> focus(const std::string& title) {
     return seen && seen->focused ? seen : std::nullopt;
 }
 
+// A client window that the tests snap, on the desktop's last output.
+class TilingWindow {
+  public:
+    TilingWindow(Kind kind, const std::string& title, ClientShape shape = ClientShape::plain)
+        : title_(title), shape_(shape), client_(client_kind(kind), title, shape) {}
+
+    // Focused on the last output, once it has drawn itself there; false when
+    // the compositor never shows it so.
+    bool focus_on_last_output() {
+        const std::vector<std::string> outputs = output_names();
+        std::optional<TreeWindow> seen = focus(title_);
+        if (!seen || outputs.empty()) return false;
+        if (seen->output_name != outputs.back()) {
+            run_command("[con_id=" + std::to_string(seen->id) + "] move container to output " +
+                        outputs.back());
+            seen = focus(title_);
+            if (!seen || seen->output_name != outputs.back()) return false;
+        }
+        // A bar the harness started (QM_BAR) must be left out of the work
+        // area, or nothing here proves that it is.
+        if (std::getenv("QM_BAR") != nullptr && seen->area.top <= seen->output.top) {
+            ADD_FAILURE() << "no bar reserves space on " << seen->output_name;
+        }
+        return wait_until([&] { return settled().has_value(); });
+    }
+
+    // The window as the tree has it, once the client has drawn itself at the
+    // size the compositor gave it (a fixed-size one cannot: once it has
+    // drawn), as a user's window has long done by the time of the next
+    // click.
+    std::optional<TreeWindow> settled() const {
+        const std::optional<TreeWindow> seen = window_titled(title_);
+        const std::optional<qm::test::ClientState> drawn = client_.state();
+        if (!seen || !drawn) return std::nullopt;
+        if (shape_ != ClientShape::fixed &&
+            (drawn->width != seen->content.width || drawn->height != seen->content.height)) {
+            return std::nullopt;
+        }
+        return seen;
+    }
+
+    std::string drawn() const {
+        const auto state = client_.state();
+        return state ? std::to_string(state->width) + "x" + std::to_string(state->height)
+                     : "nothing";
+    }
+
+    const std::string& title() const { return title_; }
+    ClientWindow& client() { return client_; }
+
+  private:
+    std::string title_;
+    ClientShape shape_;
+    ClientWindow client_;
+};
+
+// sway 1.7 can drop the size of a floating window's resize that comes
+// within a frame or two of the window's last one (1 in 150 with swaymsg
+// alone, none with 300 ms between them): snaps come here at a user's pace,
+// not back to back. The pace counts from the last request that may resize
+// a window: time spent waiting for it to land is part of it.
+constexpr auto users_pace = 300ms;
+
+void at_a_users_pace() {
+    static Clock::time_point last_request;
+    std::this_thread::sleep_until(last_request + users_pace);
+    last_request = Clock::now();
+}
+
 void snap(qm::WindowControl& control, std::string_view action) {
     qm::CommandCall call{"snap_window", qm::Json{{"action", action}}, qm::Responder()};
     qm::handle_command(control, call);
 }
 
-struct Placement {
-    Kind kind;
-    int output;  // 0: the first, 1: the second
-};
-
-class TilingTest : public ::testing::TestWithParam<Placement> {
+class TilingTest : public ::testing::TestWithParam<Kind> {
   protected:
     void SetUp() override {
-        if (GetParam().kind == Kind::native && !on_sway()) GTEST_SKIP() << "i3 runs on X11 only";
-        const std::vector<std::string> outputs = output_names();
-        if (GetParam().output >= static_cast<int>(outputs.size())) {
-            GTEST_SKIP() << "this desktop has " << outputs.size() << " output(s)";
-        }
-        title_ = new_title(GetParam().kind == Kind::native ? "Native window" : "X11 window");
-        client_ = std::make_unique<ClientWindow>(GetParam().kind, title_);
-        std::optional<Seen> seen = focus(title_);
-        ASSERT_TRUE(seen) << "the compositor did not show " << title_;
-        const std::string& output = outputs[static_cast<std::size_t>(GetParam().output)];
-        if (seen->output_name != output) {
-            ASSERT_TRUE(run_command("[con_id=" + std::to_string(seen->id) +
-                                    "] move container to output " + output));
-            seen = focus(title_);
-            ASSERT_TRUE(seen && seen->output_name == output) << "the window is not on " << output;
-        }
-        ASSERT_TRUE(settled());
+        if (GetParam() == Kind::native && !on_sway()) GTEST_SKIP() << "i3 runs on X11 only";
+        window_ = std::make_unique<TilingWindow>(
+            GetParam(), new_title(GetParam() == Kind::native ? "Native window" : "X11 window"));
+        ASSERT_TRUE(window_->focus_on_last_output())
+            << "the compositor did not show " << window_->title() << " on its last output";
         control_ = qm::make_window_control();
-    }
-
-    // Whether the window has drawn itself at the size the compositor gave it,
-    // as a user's window has long done by the time of the next click.
-    bool settled() {
-        return wait_until([&] {
-            const std::optional<Seen> seen = window_titled(title_);
-            const auto size = client_->size();
-            return seen && size &&
-                   *size == std::make_pair(seen->content.width, seen->content.height);
-        });
     }
 
     // Snaps and waits until the window's frame is `expected` and the client
     // has followed; false (with what was seen last) when it never gets there.
-    ::testing::AssertionResult snaps_to(std::string_view action,
-                                        const std::function<qm::SnapRect(const Seen&)>& expected) {
-        // sway 1.7 can drop the size of a floating window's resize that comes
-        // within a frame or two of the window's last one (1 in 150 with
-        // swaymsg alone, none with 300 ms between them): snaps come here at a
-        // user's pace, not back to back.
-        std::this_thread::sleep_for(300ms);
+    ::testing::AssertionResult snaps_to(
+        std::string_view action, const std::function<qm::SnapRect(const TreeWindow&)>& expected) {
+        at_a_users_pace();
         snap(*control_, action);
-        std::optional<Seen> seen;
+        std::optional<TreeWindow> seen;
         qm::SnapRect want;
         const bool landed = wait_until([&] {
-            seen = window_titled(title_);
+            seen = window_->settled();
             if (!seen) return false;
             want = expected(*seen);
-            const auto size = client_->size();
-            return seen->frame == want && size &&
-                   *size == std::make_pair(seen->content.width, seen->content.height);
+            return seen->frame == want;
         });
         if (landed) return ::testing::AssertionSuccess();
+        seen = window_titled(window_->title());
         return ::testing::AssertionFailure()
                << action << ": expected " << text(want) << ", the compositor has "
                << (seen ? text(seen->frame) + " (the window itself " + text(seen->content) + ")"
                         : "no such window")
-               << "; the client drew "
-               << (client_->size() ? std::to_string(client_->size()->first) + "x" +
-                                         std::to_string(client_->size()->second)
-                                   : "nothing");
+               << "; the client drew " << window_->drawn();
     }
 
-    std::string title_;
-    std::unique_ptr<ClientWindow> client_;
+    std::unique_ptr<TilingWindow> window_;
     std::unique_ptr<qm::WindowControl> control_;
 };
-
-// The snap's region on the work area the window is on: its workspace, which
-// leaves out the bars (when the harness started one, QM_BAR).
-qm::SnapRect region(qm::SnapAction action, const Seen& seen) {
-    const qm::SnapTarget target = qm::snap_layout(action, seen.area, gap);
-    if (target.kind == qm::SnapKind::Place) return target.rect;
-    return {seen.area.left, seen.area.top, seen.area.right - seen.area.left,
-            seen.area.bottom - seen.area.top};
-}
-
-TEST_P(TilingTest, EveryActionPutsTheFrameWhereSnapLayoutSays) {
-    const std::optional<Seen> seen = window_titled(title_);
-    ASSERT_TRUE(seen);
-    if (std::getenv("QM_BAR") != nullptr) {
-        ASSERT_GT(seen->area.top, seen->output.top) << "no bar reserves space on this output";
-    }
-    // The core's table, maximize first: the window starts tiled.
-    for (const auto& [action, name, action_region] : qm::snap_actions) {
-        EXPECT_TRUE(snaps_to(name, [action = action](const Seen& s) { return region(action, s); }));
-    }
-}
 
 // Whatever state the window is in, a snap takes it out of it.
 TEST_P(TilingTest, AFloatingOrFullscreenWindowLandsToo) {
@@ -443,25 +370,15 @@ TEST_P(TilingTest, AFloatingOrFullscreenWindowLandsToo) {
     };
     for (const auto& s : states) {
         SCOPED_TRACE(s.state);
-        const std::optional<Seen> seen = window_titled(title_);
+        const std::optional<TreeWindow> seen = window_titled(window_->title());
         ASSERT_TRUE(seen);
         ASSERT_TRUE(run_command("[con_id=" + std::to_string(seen->id) + "] floating disable, " +
                                 s.command));
-        ASSERT_TRUE(settled());
-        EXPECT_TRUE(snaps_to(
-            "right-half", [](const Seen& now) { return region(qm::SnapAction::right_half, now); }));
+        ASSERT_TRUE(wait_until([&] { return window_->settled().has_value(); }));
+        EXPECT_TRUE(snaps_to("right-half", [](const TreeWindow& now) {
+            return qm::snap_layout(qm::SnapAction::right_half, now.area, gap).rect;
+        }));
     }
-}
-
-TEST_P(TilingTest, TitleFollowsTheFocus) {
-    EXPECT_EQ(qm::active_window_text(control_->foreground_window_title()), title_);
-    const std::string other = new_title("Other window");
-    ClientWindow second(GetParam().kind, other);
-    ASSERT_TRUE(focus(other));
-    EXPECT_EQ(qm::active_window_text(control_->foreground_window_title()), other);
-    second.close();
-    ASSERT_TRUE(focus(title_));
-    EXPECT_EQ(qm::active_window_text(control_->foreground_window_title()), title_);
 }
 
 // A compositor that stops answering (SIGSTOP) costs a title read the
@@ -469,7 +386,8 @@ TEST_P(TilingTest, TitleFollowsTheFocus) {
 // last title stands, once the request's second has passed there is no
 // window; awake again, it answers as before.
 TEST_P(TilingTest, HungCompositorCostsEachCommandABoundedWait) {
-    ASSERT_EQ(qm::active_window_text(control_->foreground_window_title()), title_);
+    const std::string& title = window_->title();
+    ASSERT_EQ(qm::active_window_text(control_->foreground_window_title()), title);
     const pid_t compositor = compositor_pid();
     ASSERT_GT(compositor, 0);
     ASSERT_EQ(kill(compositor, SIGSTOP), 0);
@@ -483,23 +401,21 @@ TEST_P(TilingTest, HungCompositorCostsEachCommandABoundedWait) {
     const auto after_second_title = Clock::now();
     ASSERT_EQ(kill(compositor, SIGCONT), 0);
 
-    EXPECT_EQ(late, title_);
+    EXPECT_EQ(late, title);
     EXPECT_LT(after_title - start, qm::poll_wait + slack);
     EXPECT_LT(after_snap - after_title, qm::snap_wait + slack);
     EXPECT_EQ(gone, qm::no_active_window);
     EXPECT_LT(after_second_title - after_snap, qm::poll_wait + slack);
     EXPECT_TRUE(wait_until(
-        [&] { return qm::active_window_text(control_->foreground_window_title()) == title_; }));
+        [&] { return qm::active_window_text(control_->foreground_window_title()) == title; }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, TilingTest,
-                         ::testing::Values(Placement{Kind::native, 0}, Placement{Kind::x11, 0},
-                                           Placement{Kind::native, 1}, Placement{Kind::x11, 1}),
-                         [](const auto& param_info) {
-                             const Placement& p = param_info.param;
-                             return std::string(p.kind == Kind::native ? "Native" : "X11") +
-                                    (p.output == 0 ? "OnFirstOutput" : "OnSecondOutput");
-                         });
+std::string kind_name(Kind kind) {
+    return kind == Kind::native ? "Native" : "X11";
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, TilingTest, ::testing::Values(Kind::native, Kind::x11),
+                         [](const auto& param_info) { return kind_name(param_info.param); });
 
 // One window's title of bytes that are not UTF-8 (sway hands them on as
 // they are) blinds the backend to no window: the others still read, and
@@ -508,10 +424,10 @@ TEST(Tiling, ATitleOfBadBytesHidesNoWindow) {
     const std::string good = new_title("Good window");
     const std::string placeholder = new_title("Bad window");
     const std::string bad = "bad \xFF\xFE title " + placeholder;
-    ClientWindow bad_client(Kind::x11, placeholder, bad);
+    ClientWindow bad_client(qm::test::ClientKind::x11, placeholder, ClientShape::plain, bad);
     ASSERT_TRUE(wait_until([&] { return window_titled(qm::active_window_text(bad)).has_value(); }))
         << "the raw title never reached the compositor";
-    ClientWindow good_client(Kind::x11, good);
+    ClientWindow good_client(qm::test::ClientKind::x11, good);
     ASSERT_TRUE(focus(good));
     const auto control = qm::make_window_control();
     EXPECT_EQ(qm::active_window_text(control->foreground_window_title()), good);
@@ -525,7 +441,7 @@ TEST(Tiling, ATitleOfBadBytesHidesNoWindow) {
 // falls back.
 TEST(Tiling, KilledCompositorCostsEachCommandABoundedWait) {
     const std::string title = new_title("Window");
-    ClientWindow client(Kind::x11, title);
+    ClientWindow client(qm::test::ClientKind::x11, title);
     ASSERT_TRUE(focus(title));
     const auto control = qm::make_window_control();
     ASSERT_EQ(qm::active_window_text(control->foreground_window_title()), title);
@@ -543,14 +459,99 @@ TEST(Tiling, KilledCompositorCostsEachCommandABoundedWait) {
     }
 }
 
+// ---------------------------------------------------------------------------
+// The backend contract (tests/platform/contract) on this compositor. i3 and
+// sway have no maximized state: the backend's Maximize is a placement over
+// the work area, which is the desktop's own way to fill it (a floating
+// window of the workspace's size), made here with the compositor's client.
+// sway gives a fixed-size window's container the region and leaves the
+// window its size inside it.
+
+namespace contract = qm::contract;
+using contract::BackendContract;
+
+class TilingContractWindow final : public contract::ContractWindow {
+  public:
+    TilingContractWindow(Kind kind, const std::string& title, contract::Shape shape)
+        : window_(kind, title,
+                  shape == contract::Shape::fixed_size ? ClientShape::fixed : ClientShape::plain) {}
+
+    bool activate() override { return window_.focus_on_last_output(); }
+
+    std::optional<contract::Seen> seen() override {
+        const std::optional<TreeWindow> seen = window_.settled();
+        if (!seen || !seen->focused) return std::nullopt;
+        return contract::Seen{seen->frame, seen->area, false};
+    }
+
+    void maximize_natively() override {
+        const std::optional<TreeWindow> seen = window_titled(window_.title());
+        if (!seen) return;
+        const qm::WorkArea& a = seen->area;
+        at_a_users_pace();
+        run_command(for_container(*seen) + "floating enable, resize set " +
+                    std::to_string(a.right - a.left) + " px " + std::to_string(a.bottom - a.top) +
+                    " px, move absolute position " + std::to_string(a.left) + " px " +
+                    std::to_string(a.top) + " px");
+    }
+
+    void restore_natively() override {
+        if (const std::optional<TreeWindow> seen = window_titled(window_.title())) {
+            at_a_users_pace();
+            run_command(for_container(*seen) + "floating disable");
+        }
+    }
+
+    void close() override { window_.client().close(); }
+
+  private:
+    static std::string for_container(const TreeWindow& seen) {
+        return "[con_id=" + std::to_string(seen.id) + "] ";
+    }
+
+    TilingWindow window_;
+};
+
+class TilingContractDesktop final : public contract::ContractDesktop {
+  public:
+    explicit TilingContractDesktop(Kind kind) : kind_(kind) {}
+
+    std::unique_ptr<contract::ContractWindow> open(const std::string& title,
+                                                   contract::Shape shape) override {
+        return std::make_unique<TilingContractWindow>(kind_, title, shape);
+    }
+
+    void before_snap() override { at_a_users_pace(); }
+
+    contract::BackendRules rules() const override {
+        contract::BackendRules rules;
+        rules.has_maximized_state = false;
+        if (on_sway()) rules.fixed_size = contract::FixedSizeFrame::takes_the_region;
+        return rules;
+    }
+
+  private:
+    Kind kind_;
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, BackendContract,
+    ::testing::Values(contract::ContractBackend{"Native",
+                                                []() -> std::unique_ptr<contract::ContractDesktop> {
+                                                    if (!on_sway()) return nullptr;  // X11 only
+                                                    return std::make_unique<TilingContractDesktop>(
+                                                        Kind::native);
+                                                }},
+                      contract::ContractBackend{
+                          "X11",
+                          [] { return std::make_unique<TilingContractDesktop>(Kind::x11); }}),
+    contract::contract_backend_name);
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    gchar* self = g_file_read_link("/proc/self/exe", nullptr);
-    self_path = self != nullptr ? self : argv[0];
-    g_free(self);
-    if ((argc == 3 || argc == 4) && std::string(argv[1]) == "--window") {
-        return run_window(argv[2], argc == 4 ? argv[3] : nullptr);
+    if (const std::optional<int> status = qm::test::run_client_window_if_asked(argc, argv)) {
+        return *status;
     }
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

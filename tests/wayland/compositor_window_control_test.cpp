@@ -1,19 +1,21 @@
 // The compositor backends on real headless compositors: KWin (run by
 // with-kwin) or GNOME Shell with our extension (with-gnome-shell);
 // QM_COMPOSITOR says which. The windows snapped are GTK windows of this very
-// program started again as a client (--window TITLE), once as a native
-// Wayland client and once through XWayland.
+// program started again as a client (gtk_client_window.h), as a native
+// Wayland client and through XWayland.
 //
 // Every check reads the compositor through a way of its own, never through
 // the backend under test: on KWin a separate script of this test's reports
 // the active window's frame and work area; on GNOME Shell a test-only
 // extension (gnome-inspector/) does. Start reading at Inspector.
 //
-// Beside the snaps: the active-window model (no request per poll, counted by
-// a monitor on the private bus; rapid title and focus changes), a stopped
-// compositor, windows with fixed or maximum sizes and fullscreen ones, and
-// what other programs on the bus can do: the extension's refusals and
-// bounds, and reports spoofed to our KWin report object.
+// The backend contract (tests/platform/contract) runs here through the
+// fixture at the end. Beside it, what is particular to a compositor: the
+// active-window model (no request per poll, counted by a monitor on the
+// private bus; rapid title and focus changes), a stopped compositor, windows
+// with maximum sizes and fullscreen ones, and what other programs on the bus
+// can do: the extension's refusals and bounds, reports spoofed to our KWin
+// report object, the extension switched off, and names held by others.
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -34,11 +36,11 @@
 #include <string>
 #include <thread>
 
+#include "backend_contract.h"
 #include "commands.h"
+#include "gtk_client_window.h"
 #include "platform.h"
 #include "snap_layout.h"
-
-#include <glib-unix.h>
 
 namespace {
 
@@ -246,99 +248,16 @@ std::string text(const qm::SnapRect& r) {
 }
 
 // ---------------------------------------------------------------------------
-// A GTK window in a process of its own, as a native Wayland client or an
-// XWayland one; of a shape that snaps must respect (fixed size, a maximum
-// size, fullscreen); on SIGUSR1 it changes its title 100 times, every 10 ms,
-// ending with "TITLE #100".
+// The windows: GTK clients (gtk_client_window.h), native Wayland ones or
+// XWayland ones.
 
 enum class Kind { native, xwayland };
-enum class Shape { plain, fixed, max_size, fullscreen };
 
-// The GTK windows' content size; the maximum is larger by max_extra.
-constexpr int content_width = 400, content_height = 300;
-constexpr int max_extra_width = 100, max_extra_height = 50;
+using qm::test::ClientShape;
+using qm::test::ClientWindow;
 
-const char* shape_name(Shape shape) {
-    switch (shape) {
-        case Shape::fixed:
-            return "fixed";
-        case Shape::max_size:
-            return "max-size";
-        case Shape::fullscreen:
-            return "fullscreen";
-        case Shape::plain:
-            break;
-    }
-    return "plain";
-}
-
-class ClientWindow {
-  public:
-    ClientWindow(Kind kind, const std::string& title, Shape shape = Shape::plain) {
-        gchar** env = g_get_environ();
-        env = g_environ_setenv(env, "GDK_BACKEND", kind == Kind::native ? "wayland" : "x11", TRUE);
-        env = g_environ_setenv(env, "GTK_CSD", "0", TRUE);
-        const gchar* argv[] = {self_path.c_str(), "--window", title.c_str(), shape_name(shape),
-                               nullptr};
-        g_spawn_async(nullptr, const_cast<gchar**>(argv), env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
-                      nullptr, &pid_, nullptr);
-        g_strfreev(env);
-    }
-    ~ClientWindow() { close(); }
-    ClientWindow(const ClientWindow&) = delete;
-    ClientWindow& operator=(const ClientWindow&) = delete;
-
-    void start_retitling() { kill(pid_, SIGUSR1); }
-
-    void close() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = 0;
-    }
-
-  private:
-    GPid pid_ = 0;
-};
-
-int run_window(const char* title, const std::string& shape) {
-    gtk_init(nullptr, nullptr);
-    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(window), title);
-    gtk_window_set_default_size(GTK_WINDOW(window), content_width, content_height);
-    if (shape == "fixed") {
-        gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
-        gtk_widget_set_size_request(window, content_width, content_height);
-    } else if (shape == "max-size") {
-        GdkGeometry hints{};
-        hints.max_width = content_width + max_extra_width;
-        hints.max_height = content_height + max_extra_height;
-        gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MAX_SIZE);
-    } else if (shape == "fullscreen") {
-        gtk_window_fullscreen(GTK_WINDOW(window));
-    }
-    g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-    static std::string base = title;
-    static int changes = 0;
-    g_unix_signal_add(
-        SIGUSR1,
-        [](gpointer win) -> gboolean {
-            changes = 0;
-            g_timeout_add(
-                10,
-                [](gpointer w) -> gboolean {
-                    ++changes;
-                    const std::string next = base + " #" + std::to_string(changes);
-                    gtk_window_set_title(GTK_WINDOW(w), next.c_str());
-                    return changes < 100 ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
-                },
-                win);
-            return G_SOURCE_CONTINUE;
-        },
-        window);
-    gtk_widget_show_all(window);
-    gtk_main();
-    return 0;
+qm::test::ClientKind client_kind(Kind kind) {
+    return kind == Kind::native ? qm::test::ClientKind::wayland : qm::test::ClientKind::x11;
 }
 
 // ---------------------------------------------------------------------------
@@ -504,7 +423,7 @@ class CompositorWindowControlTest : public ::testing::TestWithParam<Kind> {
   protected:
     void SetUp() override {
         title_ = new_title();
-        client_ = std::make_unique<ClientWindow>(GetParam(), title_);
+        client_ = std::make_unique<ClientWindow>(client_kind(GetParam()), title_);
         ASSERT_TRUE(focus_and_wait(title_)) << "the compositor did not focus " << title_;
         control_ = qm::make_window_control();
     }
@@ -549,57 +468,25 @@ class CompositorWindowControlTest : public ::testing::TestWithParam<Kind> {
     static inline int windows_ = 0;
 };
 
-TEST_P(CompositorWindowControlTest, TitleComesBack) {
-    EXPECT_EQ(qm::active_window_text(control_->foreground_window_title()), title_);
-}
-
-TEST_P(CompositorWindowControlTest, EveryActionPutsTheFrameWhereSnapLayoutSays) {
-    // The core's table: maximize first, so the placement after it has to take
-    // a maximized window out of that state.
-    std::size_t landed = 0;
-    for (const auto& [action, name, region] : qm::snap_actions) {
-        SCOPED_TRACE(std::string(name));
-        snap(name);
-        const bool there = frame_becomes([&](const Seen& seen) {
-            const qm::SnapTarget target = qm::snap_layout(action, seen.area, gap);
-            return target.kind == qm::SnapKind::Maximize
-                       ? qm::SnapRect{seen.area.left, seen.area.top,
-                                      seen.area.right - seen.area.left,
-                                      seen.area.bottom - seen.area.top}
-                       : target.rect;
-        });
-        EXPECT_TRUE(there);
-        landed += there ? 1 : 0;
+// The cases of one compositor, skipped on the other before any window opens.
+class OnGnomeShell : public CompositorWindowControlTest {
+  protected:
+    void SetUp() override {
+        if (!on_gnome()) GTEST_SKIP() << "GNOME Shell only";
+        CompositorWindowControlTest::SetUp();
     }
-    // For the logs of runs on other releases: how many landed, at a glance.
-    std::printf("SNAPS %s %s: %zu/%zu landed\n", on_gnome() ? "GNOME Shell" : "KWin",
-                GetParam() == Kind::native ? "native" : "XWayland", landed,
-                qm::snap_actions.size());
-}
+};
 
-// Maximize and at once another snap, many times over: the second lands
-// although the compositor applies the maximize (and the client draws it)
-// after the request to leave it.
-TEST_P(CompositorWindowControlTest, SnapRightAfterMaximizeLands) {
-    for (int round = 0; round < 5; ++round) {
-        SCOPED_TRACE(round);
-        snap("maximize");
-        snap("left-third");
-        EXPECT_TRUE(frame_becomes([](const Seen& seen) {
-            return qm::snap_layout(qm::SnapAction::left_third, seen.area, gap).rect;
-        }));
+// Read back through X11 as well: XWayland windows only.
+class OnGnomeShellThroughX11 : public OnGnomeShell {};
+
+class OnKwin : public CompositorWindowControlTest {
+  protected:
+    void SetUp() override {
+        if (on_gnome()) GTEST_SKIP() << "KWin only";
+        CompositorWindowControlTest::SetUp();
     }
-}
-
-// The window goes while the commands are on their way: every command still
-// returns, and the title read falls back once the compositor has noticed.
-TEST_P(CompositorWindowControlTest, WindowClosedMidSnapStillAnswers) {
-    client_->close();
-    for (const auto& entry : qm::snap_actions) snap(entry.name);
-    EXPECT_TRUE(wait_until(
-        [&] { return qm::active_window_text(control_->foreground_window_title()) != title_; },
-        std::chrono::seconds(10)));
-}
+};
 
 // While the model is kept by the compositor's notifications, a poll asks
 // the compositor nothing: a monitor on the bus counts every call our
@@ -623,7 +510,7 @@ TEST_P(CompositorWindowControlTest, PollsMakeNoRequestWhileTheModelIsTrusted) {
 // compositor does.
 TEST_P(CompositorWindowControlTest, RapidChangesEndOnTheLastState) {
     settle();
-    client_->start_retitling();
+    client_->retitle();
     const std::string last = title_ + " #100";
     ASSERT_TRUE(wait_until(
         [&] {
@@ -634,7 +521,7 @@ TEST_P(CompositorWindowControlTest, RapidChangesEndOnTheLastState) {
     EXPECT_TRUE(reads_within_a_poll(*control_, last));
 
     const std::string other_title = new_title();
-    ClientWindow other(GetParam(), other_title);
+    ClientWindow other(client_kind(GetParam()), other_title);
     ASSERT_TRUE(focus_and_wait(other_title));
     for (int i = 0; i < 10; ++i) {
         inspector().focus(last);
@@ -675,15 +562,15 @@ TEST_P(CompositorWindowControlTest, StoppedCompositorCostsPollsNothingAndSnapsAB
     EXPECT_TRUE(reads_within_a_poll(*control_, title_));
 }
 
-// One rule for windows that cannot simply take the region: a fullscreen
-// window leaves fullscreen and fills it; a fixed-size window keeps its size
-// at the region's top-left; one with a maximum size grows there, but not to
-// the region's size.
+// Windows of a shape that cannot simply take the region (a fixed-size one is
+// the contract's): a fullscreen window leaves fullscreen and fills it; one
+// with a maximum size grows there, but not to the region's size.
 TEST_P(CompositorWindowControlTest, SpecialWindowsKeepTheRuleForTheirShape) {
-    for (const Shape shape : {Shape::fullscreen, Shape::fixed, Shape::max_size}) {
-        SCOPED_TRACE(shape_name(shape));
-        const std::string title = new_title() + " " + shape_name(shape);
-        ClientWindow window(GetParam(), title, shape);
+    for (const ClientShape shape : {ClientShape::fullscreen, ClientShape::max_size}) {
+        const char* name = shape == ClientShape::fullscreen ? "fullscreen" : "max-size";
+        SCOPED_TRACE(name);
+        const std::string title = new_title() + " " + name;
+        ClientWindow window(client_kind(GetParam()), title, shape);
         ASSERT_TRUE(focus_and_wait(title));
         std::optional<Seen> before;
         ASSERT_TRUE(wait_until(
@@ -693,14 +580,9 @@ TEST_P(CompositorWindowControlTest, SpecialWindowsKeepTheRuleForTheirShape) {
             },
             std::chrono::seconds(10)));
         snap("left-half");
-        if (shape != Shape::max_size) {
+        if (shape == ClientShape::fullscreen) {
             EXPECT_TRUE(frame_becomes([&](const Seen& seen) {
-                qm::SnapRect want = qm::snap_layout(qm::SnapAction::left_half, seen.area, gap).rect;
-                if (shape == Shape::fixed) {
-                    want.width = before->frame.width;
-                    want.height = before->frame.height;
-                }
-                return want;
+                return qm::snap_layout(qm::SnapAction::left_half, seen.area, gap).rect;
             }));
         } else {
             // How a maximum on the content turns into one on the frame is
@@ -732,8 +614,7 @@ TEST_P(CompositorWindowControlTest, SpecialWindowsKeepTheRuleForTheirShape) {
 
 // The extension answers Quiltmark's connection only: a second process gets
 // AccessDenied for every method, reads nothing and moves nothing.
-TEST_P(CompositorWindowControlTest, ExtensionRefusesEveryOtherCaller) {
-    if (!on_gnome()) GTEST_SKIP() << "GNOME Shell only";
+TEST_P(OnGnomeShell, ExtensionRefusesEveryOtherCaller) {
     settle();
     const auto before = inspector().active();
     ASSERT_TRUE(before);
@@ -756,8 +637,7 @@ TEST_P(CompositorWindowControlTest, ExtensionRefusesEveryOtherCaller) {
 // Quiltmark's own connection may ask only for rectangles on the monitors,
 // at least 1x1. Checked from a connection of the test's own that holds
 // Quiltmark's name (the window control, which held it, is gone first).
-TEST_P(CompositorWindowControlTest, ExtensionRefusesRectanglesOffTheMonitors) {
-    if (!on_gnome()) GTEST_SKIP() << "GNOME Shell only";
+TEST_P(OnGnomeShell, ExtensionRefusesRectanglesOffTheMonitors) {
     control_.reset();
     GDBusConnection* own = g_dbus_connection_new_for_address_sync(
         g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr),
@@ -813,8 +693,7 @@ TEST_P(CompositorWindowControlTest, ExtensionRefusesRectanglesOffTheMonitors) {
 // Reports that other programs send to our KWin report object, under our
 // connection's unique name, are dropped: only KWin's connection, with the
 // token of the script it runs for us, is heard.
-TEST_P(CompositorWindowControlTest, SpoofedKwinReportsAreDropped) {
-    if (on_gnome()) GTEST_SKIP() << "KWin only";
+TEST_P(OnKwin, SpoofedKwinReportsAreDropped) {
     settle();
     const std::string ours = name_owner("org.quiltmark.Quiltmark");
     ASSERT_FALSE(ours.empty());
@@ -845,8 +724,7 @@ TEST_P(CompositorWindowControlTest, SpoofedKwinReportsAreDropped) {
 
 // Our extension disabled: XWayland windows are read through X11 at once;
 // enabled again: native windows within a few polls.
-TEST_P(CompositorWindowControlTest, ExtensionDisabledFallsBackAndEnabledComesBack) {
-    if (!on_gnome()) GTEST_SKIP() << "GNOME Shell only";
+TEST_P(OnGnomeShell, ExtensionDisabledFallsBackAndEnabledComesBack) {
     settle();
     ASSERT_EQ(switch_extension("DisableExtension").status, 0);
     ASSERT_TRUE(wait_until([] { return name_owner("org.quiltmark.Shell").empty(); },
@@ -952,9 +830,7 @@ std::string read_within_poll_wait(qm::WindowControl& control) {
 // read's wait and then counts as absent (X11 answers). A program that holds our
 // extension's name while GNOME Shell does not is named once on standard
 // error and never used, nor is a second holder of our own name silent.
-TEST_P(CompositorWindowControlTest, ProgramsHoldingTheNamesAreNamedOrPassedOver) {
-    if (!on_gnome()) GTEST_SKIP() << "GNOME Shell only";
-    if (GetParam() != Kind::xwayland) GTEST_SKIP() << "read back through X11 as well";
+TEST_P(OnGnomeShellThroughX11, ProgramsHoldingTheNamesAreNamedOrPassedOver) {
     settle();
     const std::string our_name_held = standard_error_of([] {
         // control_ holds org.quiltmark.Quiltmark: this one queues for it.
@@ -1011,11 +887,80 @@ TEST_P(CompositorWindowControlTest, ProgramsHoldingTheNamesAreNamedOrPassedOver)
     ASSERT_EQ(switch_extension("EnableExtension").status, 0);
 }
 
+std::string kind_name(const ::testing::TestParamInfo<Kind>& param_info) {
+    return param_info.param == Kind::native ? "Native" : "XWayland";
+}
+
 INSTANTIATE_TEST_SUITE_P(Windows, CompositorWindowControlTest,
-                         ::testing::Values(Kind::native, Kind::xwayland),
-                         [](const auto& param_info) {
-                             return param_info.param == Kind::native ? "Native" : "XWayland";
-                         });
+                         ::testing::Values(Kind::native, Kind::xwayland), kind_name);
+INSTANTIATE_TEST_SUITE_P(Windows, OnGnomeShell, ::testing::Values(Kind::native, Kind::xwayland),
+                         kind_name);
+INSTANTIATE_TEST_SUITE_P(Windows, OnGnomeShellThroughX11, ::testing::Values(Kind::xwayland),
+                         kind_name);
+INSTANTIATE_TEST_SUITE_P(Windows, OnKwin, ::testing::Values(Kind::native, Kind::xwayland),
+                         kind_name);
+
+// ---------------------------------------------------------------------------
+// The backend contract (tests/platform/contract) on this compositor: its
+// windows are the GTK clients above, read back through the Inspector, and
+// maximized as the compositor told the client (KWin's scripts cannot read
+// the state).
+
+namespace contract = qm::contract;
+using contract::BackendContract;
+
+class CompositorContractWindow final : public contract::ContractWindow {
+  public:
+    CompositorContractWindow(Kind kind, const std::string& title, contract::Shape shape)
+        : title_(title),
+          client_(client_kind(kind), title,
+                  shape == contract::Shape::fixed_size ? ClientShape::fixed : ClientShape::plain) {}
+
+    bool activate() override { return focus_and_wait(title_); }
+
+    std::optional<contract::Seen> seen() override {
+        const std::optional<Seen> active = inspector().active();
+        const std::optional<qm::test::ClientState> drawn = client_.state();
+        if (!active || active->title != title_ || !drawn) return std::nullopt;
+        return contract::Seen{active->frame, active->area, drawn->maximized};
+    }
+
+    void maximize_natively() override { client_.maximize(); }
+    void restore_natively() override { client_.unmaximize(); }
+    void close() override { client_.close(); }
+
+  private:
+    std::string title_;
+    ClientWindow client_;
+};
+
+class CompositorContractDesktop final : public contract::ContractDesktop {
+  public:
+    explicit CompositorContractDesktop(Kind kind) : kind_(kind) {}
+
+    std::unique_ptr<contract::ContractWindow> open(const std::string& title,
+                                                   contract::Shape shape) override {
+        return std::make_unique<CompositorContractWindow>(kind_, title, shape);
+    }
+
+    void pump() override {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+    }
+
+  private:
+    Kind kind_;
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, BackendContract,
+    ::testing::Values(
+        contract::ContractBackend{
+            "Native", [] { return std::make_unique<CompositorContractDesktop>(Kind::native); }},
+        contract::ContractBackend{
+            "XWayland",
+            [] { return std::make_unique<CompositorContractDesktop>(Kind::xwayland); }}),
+    contract::contract_backend_name);
 
 }  // namespace
 
@@ -1024,9 +969,9 @@ int main(int argc, char** argv) {
     self_path = self != nullptr ? self : argv[0];
     g_free(self);
     if (argc == 3 && std::string(argv[1]) == "--hold") return hold_name(argv[2]);
-    // --window TITLE [SHAPE]: the client window (quiltmark-bar starts it too).
-    if ((argc == 3 || argc == 4) && std::string(argv[1]) == "--window") {
-        return run_window(argv[2], argc == 4 ? argv[3] : "plain");
+    // The client window (quiltmark-bar starts it too).
+    if (const std::optional<int> status = qm::test::run_client_window_if_asked(argc, argv)) {
+        return *status;
     }
     // The X11 fallback needs GDK on XWayland, as the product has it.
     gdk_set_allowed_backends("x11");
