@@ -1,6 +1,6 @@
 // Whole-snap latency on a Wayland compositor: from the page's command
 // reaching the command handler to the compositor having put the frame where
-// it belongs. Run it inside tests/wayland/with-kwin or with-gnome-shell
+// it belongs. Run it inside tests/platform/wayland/with-kwin or with-gnome-shell
 // (scripts/bench does); the backend is the one make_window_control() picks.
 //
 // The window is an XWayland one of the benchmark's own, so that the frame can

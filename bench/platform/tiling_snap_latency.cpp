@@ -1,7 +1,7 @@
 // Whole-snap latency on the tiling desktops, i3 and sway, through their IPC:
 // from the page's command reaching the command handler to the window standing
 // where the layout puts it. Run it under scripts/with-desktop --wm i3 or
-// tests/tiling/with-sway (scripts/bench does; QM_COMPOSITOR=sway says which).
+// tests/platform/i3ipc/with-sway (scripts/bench does; QM_COMPOSITOR=sway says which).
 //
 // The window is an X11 one of the benchmark's own (through XWayland on sway),
 // read back cheaply over X. Neither desktop announces the border and title
@@ -9,7 +9,7 @@
 // from the desktop's own tree (i3-msg, swaymsg) and the window's expected
 // place is the region less them. Each repetition is one snap, alternating
 // "left-half" and "right-half", 300 ms apart (sway drops a resize that
-// follows the last too closely; see tests/tiling); with
+// follows the last too closely; see tests/platform/i3ipc); with
 // --benchmark_repetitions=100 the median line is the median over 100 snaps.
 #include <benchmark/benchmark.h>
 #include <gdk/gdk.h>

@@ -11,7 +11,7 @@
 // the reads alone, one dump per window ("reads 1-200", "reads 100001-100200"),
 // which bench/tools/summarize.py divides by the reads.
 //
-// Needs a desktop: scripts/with-desktop, tests/wayland/with-kwin or
+// Needs a desktop: scripts/with-desktop, tests/platform/wayland/with-kwin or
 // with-gnome-shell (scripts/bench runs all three); the backend is the one
 // make_window_control() picks there.
 //

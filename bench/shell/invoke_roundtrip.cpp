@@ -13,7 +13,7 @@
 // the page's own total over the 1000 calls is printed as a cross-check.
 // It also prints the time each title read held the main loop (the window
 // control's own share of a poll: median and longest), and under
-// tests/wayland/with-kwin or with-gnome-shell measures the compositor
+// tests/platform/wayland/with-kwin or with-gnome-shell measures the compositor
 // backends the same way (scripts/bench runs it there too).
 //
 // Under valgrind (scripts/bench counts the message handler's instructions

@@ -21,7 +21,7 @@ string(REPLACE "@QM_TITLE_READ_LIMIT@" "${QM_TITLE_READ_LIMIT}" QM_FOCUSED_WINDO
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              ${CMAKE_CURRENT_LIST_DIR}/focused-window-service.js ${_qm_window_title_h})
 # Each format: UUID; source; the GNOME Shell versions its metadata names,
-# which are the versions it has been run on (tests/wayland on Debian 12, 13
+# which are the versions it has been run on (tests/platform/wayland on Debian 12, 13
 # and testing).
 foreach(_qm_ext "quiltmark-gnome43@quiltmark.app;43;\"43\", \"44\""
                 "quiltmark@quiltmark.app;45;\"48\", \"50\", \"51\"")

@@ -1,4 +1,4 @@
-// Quiltmark's bar on a Wayland compositor (tests/wayland/quiltmark-bar runs it
+// Quiltmark's bar on a Wayland compositor (tests/platform/wayland/quiltmark-bar runs it
 // inside with-kwin or with-gnome-shell): the product's own start-up and
 // window control, with probe_run.h's probe added. Another program keeps a
 // native Wayland window titled TITLE focused; the bar must come to show that

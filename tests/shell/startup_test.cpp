@@ -1,7 +1,7 @@
 // Start-up against a fake shell: the order of registration, the context built
 // on its own 8 MiB thread, the setup hook's retitling of "main", and the exit
 // statuses with their standard-error texts. The real shells are exercised by
-// the display tests (shell_e2e.sh, and tests/windows for WebView2).
+// the display tests (shell_e2e.sh, and tests/shell/webview2 for WebView2).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // A GTK 3 window in a process of its own: the real client that the Linux
-// desktop tests (tests/wayland, tests/tiling) snap. The test program starts
+// desktop tests (tests/platform/wayland, tests/platform/i3ipc) snap. The test program starts
 // itself again as the client (run_client_window_if_asked, first thing in its
 // main()), as a native Wayland client or an X11 one, so that every window the
 // desktop manages belongs to another process, as a user's do.
@@ -9,7 +9,7 @@
 // its content size and whether the desktop has it maximized, as the desktop
 // told the toolkit (xdg_toplevel's states on Wayland, _NET_WM_STATE on X11).
 //
-// Other programs start the client too (tests/wayland/quiltmark-bar):
+// Other programs start the client too (tests/platform/wayland/quiltmark-bar):
 //   PROGRAM --window TITLE [--shape fixed|max-size|fullscreen]
 //           [--raw-title BYTES] [--state FILE]
 #pragma once

@@ -1,6 +1,6 @@
 // What the programs that drive Quiltmark's GTK window from inside share
-// (tests/shell/page_shell_test.cpp, tests/shell/engine_restart_test.cpp,
-// tests/shell/shell_test_app.cpp, tests/e2e/): PASS/FAIL lines, steps run
+// (tests/shell/gtk/page_shell_test.cpp, tests/shell/gtk/engine_restart_test.cpp,
+// tests/shell/gtk/shell_test_app.cpp, tests/e2e/): PASS/FAIL lines, steps run
 // later from the GTK loop, child programs (xdotool, import, wmctrl) and
 // Quiltmark's own window, found again whenever needed, and where it stands
 // after a snap.

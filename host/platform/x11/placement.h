@@ -1,7 +1,7 @@
 // Where a snap puts a window's visible frame on X11, and what it asks the
 // window manager for to get it there: pure arithmetic over what the X server
 // says about the window (x_window.cpp reads it), so it is tested without a
-// display (tests/platform/x11_shapes_test.cpp). x11_window_control.cpp sends
+// display (tests/platform/x11/x11_shapes_test.cpp). x11_window_control.cpp sends
 // the requests and checks where the window landed.
 //
 // Everything read here comes from other programs, and any client can write

@@ -1,5 +1,5 @@
 // The product's run_shell(): the Windows shell with WebView2 web views. The
-// seam test build links its own run_shell() instead (tests/windows).
+// seam test build links its own run_shell() instead (tests/shell/webview2).
 #include "webview2_shell.h"
 #include "webview2_view.h"
 

@@ -1,7 +1,7 @@
 // Creating the WebView2 environment as Microsoft's loader does it
 // (CreateCoreWebView2EnvironmentWithOptions in WebView2Loader.dll, SDK
 // 1.0.3415, whose behaviour under Wine with a logging stand-in runtime is the
-// table in tests/windows/runtime_discovery_test.cpp), so that a machine
+// table in tests/shell/webview2/runtime_discovery_test.cpp), so that a machine
 // pinned to a runtime by its administrator or its developer gets that
 // runtime, whether or not the loader ships beside Quiltmark (the installer
 // does not ship it).

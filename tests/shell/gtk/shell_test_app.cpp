@@ -1,5 +1,5 @@
 // A test program built on the real GTK shell and start-up, with its own
-// packed pages (tests/shell/app), a fake window control and a recording link
+// packed pages (tests/shell/gtk/app), a fake window control and a recording link
 // opener. The pages drive a scenario and report through the test-only
 // command test_report; this program checks the report against its tables,
 // prints PASS or FAIL lines, and closes its window as a window manager would.

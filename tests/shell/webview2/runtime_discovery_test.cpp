@@ -10,7 +10,7 @@
 // every layout is also run through it, so that the table itself can be
 // checked against the reference:
 //   QM_WEBVIEW2_REFERENCE_LOADER='Z:\tmp\WebView2Loader.dll' scripts/wine-run
-//   build/mingw/tests/windows/windows_runtime_discovery_tests.exe
+//   build/mingw/tests/shell/webview2/windows_runtime_discovery_tests.exe
 // QM_DISCOVERY_PRINT=1 prints what each layout gave.
 #include <gtest/gtest.h>
 #include <windows.h>
