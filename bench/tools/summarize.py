@@ -41,7 +41,18 @@ def google_runs(path):
     if not os.path.exists(path):
         return {}
     with open(path) as file:
-        data = json.load(file)
+        text = file.read()
+    try:
+        data = json.loads(text)
+    except json.JSONDecodeError:
+        # A benchmark program that ended early (a client that never mapped
+        # its window under that window manager) leaves its list unclosed
+        # after the last whole entry: what it measured until then counts.
+        try:
+            data = json.loads(text.rstrip().rstrip(",") + "\n]}")
+        except json.JSONDecodeError:
+            print(f"summarize: {path} is not readable; left out", file=sys.stderr)
+            return {}
     scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
     runs = {}
     for entry in data.get("benchmarks", []):
