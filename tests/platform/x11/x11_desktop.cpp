@@ -228,7 +228,9 @@ bool XDesktop::supports(const char* atom_name) {
 
 std::optional<Window> XDesktop::find_client(const std::string& title) {
     for (unsigned long client : clients()) {
-        // xterm names itself in WM_NAME only; our own windows set both.
+        // A UTF-8 title is _NET_WM_NAME's alone: WM_NAME then holds it in
+        // the locale's or compound text. xterm names itself in WM_NAME only.
+        if (name(client) == title) return client;
         char* name = nullptr;
         if (XFetchName(display_, client, &name) == 0 || name == nullptr) continue;
         const bool match = title == name;
