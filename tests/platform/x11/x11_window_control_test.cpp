@@ -7,8 +7,15 @@
 // The test process plays the shell: GDK is initialised, and between requests
 // GDK's events are pumped as the shell's main loop would (and, in one test,
 // are not).
+//
+// The backend contract (tests/platform/contract) runs here too, at the end:
+// what every window control keeps is checked there, what is particular to
+// X11 (docks and work areas, size increments, monitors, titles as X
+// properties, hostile clients) here.
 // GoogleTest first: Xlib's macros (None, Bool) would rewrite its names.
 #include <gtest/gtest.h>
+
+#include "backend_contract.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
@@ -22,6 +29,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,6 +38,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "gtk_client_window.h"
 #include "platform.h"
 #include "snap_layout.h"
 #include "x11_desktop.h"
@@ -57,8 +66,11 @@ namespace {
 
 constexpr std::int32_t gap = 6;
 
-// Every action in the core's table: maximize comes first, so that the
-// placement after it has to take a maximized window out of that state.
+// GDK on the test's display, for the window control of every test here.
+class GdkOnTheDisplay final : public ::testing::Environment {
+  public:
+    void SetUp() override { ASSERT_TRUE(gdk_init_check(nullptr, nullptr)) << "no X display"; }
+};
 
 void pump_gdk() {
     while (g_main_context_iteration(nullptr, FALSE)) {
@@ -67,10 +79,6 @@ void pump_gdk() {
 
 class X11WindowControlTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        ASSERT_TRUE(gdk_init_check(nullptr, nullptr)) << "no X display";
-    }
-
     void SetUp() override {
         desktop_ = std::make_unique<XDesktop>();
         control_ = make_window_control();
@@ -175,19 +183,6 @@ TEST_F(X11WindowControlTest, ActiveWindowIsTakenAnewWithoutTheMainLoop) {
     ASSERT_TRUE(wait_until([&] { return desktop_->active_window() == second; }, nullptr));
     EXPECT_EQ(active_window_text(control_->foreground_window_title()), "Second window");
     EXPECT_TRUE(snap_and_wait(second, SnapAction::bottom_left, desktop_->work_area()));
-}
-
-TEST_F(X11WindowControlTest, UnknownActionsAndMissingWindowLeaveEverythingAlone) {
-    const Window window = make_window("Stays put");
-    await_window_manager();  // placed and framed before it is measured
-    activate(window);
-    const auto before = desktop_->visible_rect(window);
-    for (std::string_view text : {"", "Left-half", "left-half ", "maximise"}) {
-        control_->snap_foreground_window(parse_snap_action(text), gap);
-    }
-    await_window_manager();
-    EXPECT_EQ(desktop_->visible_rect(window), before);
-    EXPECT_FALSE(desktop_->maximized(window));
 }
 
 // xterm is an application nobody here wrote, and it asks for sizes in whole
@@ -399,17 +394,8 @@ struct TitleCase {
 };
 
 TEST_F(X11WindowControlTest, TitlesComeBackWholeOrCappedLikeTheWindowsRead) {
-    const std::string long_ascii(300, 'q');
     const std::string emoji = "\xF0\x9F\x98\x80";  // U+1F600, two UTF-16 units
     const std::vector<TitleCase> cases = {
-        {"non-BMP characters",
-         "Gr\xC3\xBC\xC3\x9F"
-         "e " +
-             emoji + " \xF0\x9D\x84\x9E end",
-         "Gr\xC3\xBC\xC3\x9F"
-         "e " +
-             emoji + " \xF0\x9D\x84\x9E end"},
-        {"300 units", long_ascii, long_ascii.substr(0, 255)},
         {"pair cut at unit 255", std::string(254, 'a') + emoji,
          std::string(254, 'a') + "\xEF\xBF\xBD"},
         {"blanks", "   ", "   "},
@@ -865,5 +851,120 @@ TEST_F(X11WindowControlTest, MonitorsSwitchedOffAndOnDuringSnaps) {
         << "frame at " << describe(desktop_->visible_rect(window));
 }
 
+// ---------------------------------------------------------------------------
+// The backend contract (tests/platform/contract) on this desktop. The windows
+// are GTK clients of their own process; the desktop's view of them is read
+// on XDesktop's connection, and the work area is _NET_WORKAREA on the RandR
+// monitor the frame overlaps most, as the tests above take it.
+
+namespace contract = qm::contract;
+using contract::BackendContract;
+
+// The monitor `frame` overlaps most, as the window control picks it.
+std::optional<WorkArea> monitor_of(XDesktop& desktop, const SnapRect& frame) {
+    std::optional<WorkArea> best;
+    std::int64_t best_overlap = -1;
+    const auto overlap = [](std::int64_t low, std::int64_t high, std::int64_t from,
+                            std::int64_t to) {
+        return std::max<std::int64_t>(0, std::min(high, to) - std::max(low, from));
+    };
+    for (const WorkArea& monitor : desktop.monitors()) {
+        const std::int64_t width =
+            overlap(frame.x, std::int64_t{frame.x} + frame.width, monitor.left, monitor.right);
+        const std::int64_t height =
+            overlap(frame.y, std::int64_t{frame.y} + frame.height, monitor.top, monitor.bottom);
+        if (width * height > best_overlap) {
+            best_overlap = width * height;
+            best = monitor;
+        }
+    }
+    return best;
+}
+
+class X11ContractWindow final : public contract::ContractWindow {
+  public:
+    X11ContractWindow(XDesktop& desktop, const std::string& title, contract::Shape shape)
+        : desktop_(desktop),
+          title_(title),
+          client_(ClientKind::x11, title,
+                  shape == contract::Shape::fixed_size ? ClientShape::fixed : ClientShape::plain) {}
+
+    // Whether the window manager shows the client's window; found once.
+    bool shown() {
+        return wait_until([&] { return (window_ = desktop_.find_client(title_)).has_value(); },
+                          pump_gdk, std::chrono::milliseconds(10000));
+    }
+
+    bool activate() override {
+        if (!window_) return false;
+        desktop_.request_activation(*window_);
+        return wait_until([&] { return desktop_.active_window() == window_; },
+                          [&] {
+                              desktop_.request_activation(*window_);
+                              pump_gdk();
+                          },
+                          std::chrono::milliseconds(5000));
+    }
+
+    std::optional<contract::Seen> seen() override {
+        if (!window_ || desktop_.active_window() != window_) return std::nullopt;
+        const std::optional<SnapRect> frame = desktop_.visible_rect(*window_);
+        if (!frame) return std::nullopt;
+        const std::optional<WorkArea> monitor = monitor_of(desktop_, *frame);
+        if (!monitor) return std::nullopt;
+        return contract::Seen{*frame, intersection(*monitor, desktop_.work_area()),
+                              desktop_.maximized(*window_)};
+    }
+
+    void maximize_natively() override { set_maximized(true); }
+    void restore_natively() override { set_maximized(false); }
+    void close() override { client_.close(); }
+
+  private:
+    void set_maximized(bool on) {
+        if (window_) {
+            desktop_.request_state(*window_, on, "_NET_WM_STATE_MAXIMIZED_HORZ",
+                                   "_NET_WM_STATE_MAXIMIZED_VERT");
+        }
+    }
+
+    XDesktop& desktop_;
+    std::string title_;
+    ClientWindow client_;
+    std::optional<Window> window_;
+};
+
+// The backend's defaults hold here: the window manager has a maximized
+// state, a placement takes a window out of it, and a fixed-size window keeps
+// its size at the region's corner.
+class X11ContractDesktop final : public contract::ContractDesktop {
+  public:
+    std::unique_ptr<contract::ContractWindow> open(const std::string& title,
+                                                   contract::Shape shape) override {
+        auto window = std::make_unique<X11ContractWindow>(desktop_, title, shape);
+        if (!window->shown()) return nullptr;
+        return window;
+    }
+
+    void pump() override { pump_gdk(); }
+
+  private:
+    XDesktop desktop_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Windows, BackendContract,
+                         ::testing::Values(contract::ContractBackend{
+                             "Gtk", [] { return std::make_unique<X11ContractDesktop>(); }}),
+                         contract::contract_backend_name);
+
 }  // namespace
 }  // namespace qm::test
+
+int main(int argc, char** argv) {
+    if (const std::optional<int> status = qm::test::run_client_window_if_asked(argc, argv)) {
+        return *status;
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new qm::test::GdkOnTheDisplay);
+    return RUN_ALL_TESTS();
+}
