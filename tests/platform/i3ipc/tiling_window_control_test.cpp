@@ -265,8 +265,13 @@ class TilingWindow {
             if (!seen || seen->output_name != outputs.back()) return false;
         }
         // A bar the harness started (QM_BAR) must be left out of the work
-        // area, or nothing here proves that it is.
-        if (std::getenv("QM_BAR") != nullptr && seen->area.top <= seen->output.top) {
+        // area, or nothing here proves that it is. A bar on a busy machine
+        // may reserve its space on the output a moment after the window is
+        // there.
+        if (std::getenv("QM_BAR") != nullptr && !wait_until([&] {
+                const std::optional<TreeWindow> now = window_titled(title_);
+                return now && now->area.top > now->output.top;
+            })) {
             ADD_FAILURE() << "no bar reserves space on " << seen->output_name;
         }
         return wait_until([&] { return settled().has_value(); });
