@@ -69,6 +69,7 @@
 #include "active_window_model.h"
 #include "nearest_monitor.h"
 #include "placement.h"
+#include "placement_attempt.h"
 #include "snap_steps.h"
 #include "window_watch.h"
 #include "work_area.h"
@@ -102,21 +103,8 @@ MonitorArea monitor_area_for(GdkDisplay* display, const Rect& window) {
     return {screens[index], monitor_work_area(screens[index], work_area_sources(display))};
 }
 
-// What a placement knows of the window, judged for its monitor; nullopt
-// when it is gone.
-struct WindowReading {
-    ClientGeometry geometry;
-    FrameReadings readings;
-    Frames frames;
-    Rect visible;
-    // What the window manager and the client publish about the frames,
-    // each set in one go; the frame window's edges are read from two
-    // windows the window manager changes one after the other.
-    bool same_published(const WindowReading& other) const {
-        return readings.net_frame_extents == other.readings.net_frame_extents &&
-               readings.gtk_frame_extents == other.readings.gtk_frame_extents;
-    }
-};
+// The window as a placement reads it, judged for its monitor; nullopt when
+// it is gone.
 std::optional<WindowReading> read_window(GdkDisplay* display, XWindowId window,
                                          const Rect& monitor) {
     const auto geometry = client_geometry(display, window);
@@ -125,10 +113,11 @@ std::optional<WindowReading> read_window(GdkDisplay* display, XWindowId window,
     const Frames frames = judge_frames(readings, geometry->client, monitor);
     const FrameExtents e = frames.visible();
     const Rect& c = geometry->client;
-    return WindowReading{*geometry, readings, frames,
+    return WindowReading{readings, frames,
                          Rect{wrapping_sub(c.x, e.left), wrapping_sub(c.y, e.top),
                               wrapping_add(c.width, wrapping_add(e.left, e.right)),
-                              wrapping_add(c.height, wrapping_add(e.top, e.bottom))}};
+                              wrapping_add(c.height, wrapping_add(e.top, e.bottom))},
+                         geometry->border};
 }
 
 // The placement requests this window manager advertises, in the order of
@@ -179,116 +168,84 @@ class X11Desktop final : public Desktop {
         return monitor_.area;
     }
 
+    // Sends the placement and checks each answer of the window manager
+    // (placement_attempt.h says what answers it and what is asked next),
+    // until the window has landed, every way has been ignored, or the
+    // requests are used up.
     void place(const SnapRect& target) override {
         WindowWatch watch(display_, window_);
         // Asked before the window leaves its state, while the server has
         // nothing else to do: a client redrawing itself at its new size
         // keeps it busy for milliseconds (GTK 4).
         const SizeHints raw_hints = size_hints(display_, window_);
-        const std::vector<PlacementRequest> ways = advertised_ways(display_);
+        std::vector<PlacementRequest> ways = advertised_ways(display_);
         const WmState left = leave_maximized_and_fullscreen(watch);
         const bool left_state = left.maximized || left.fullscreen;
-        auto reading = read_window(display_, window_, monitor_.monitor);
-        if (!reading) return;
-        if (reading->frames.shadow != FrameExtents{}) announce_shadow_again(display_, window_);
-        const SizeHints hints = judge_hints(raw_hints, reading->frames.visible(), monitor_.monitor);
-        std::size_t way = 0;
-        Frames asked_with = reading->frames;
-        WindowReading published = *reading;
-        Placement plan =
-            plan_placement(target, asked_with, hints, reading->geometry.border, monitor_.area);
-        Rect before = reading->visible;
-        // Already there: asked for nothing (a window manager that reads the
-        // request's corner its own way would move it off).
-        if (reading->frames == asked_with && has_landed(before, plan.expected, hints) &&
-            !left_state) {
-            return;
-        }
-        send(ways[way], plan);
+        const auto first = read_window(display_, window_, monitor_.monitor);
+        if (!first) return;
+        if (first->frames.shadow != FrameExtents{}) announce_shadow_again(display_, window_);
+        const SizeHints hints = judge_hints(raw_hints, first->frames.visible(), monitor_.monitor);
+        PlacementAttempt attempt(target, hints, monitor_.area, std::move(ways), *first);
+        const auto ask = attempt.first_request(left_state);
+        if (!ask) return;
+        send(*ask);
 
-        // Landed, or worth asking again: the published frames the request
-        // was computed with have changed since (decorations put back, a
-        // shadow drawn again once the client has seen its new size). A
-        // change of the frame window alone is looked at once the window
-        // manager has been quiet: in between, its frame and the client
-        // window can be read one moved and the other not yet.
-        // Sized as asked and put elsewhere is an answer too, once the window
-        // manager is quiet (it may move and resize in two steps): it reads
-        // the request's corner its own way, and is asked again shifted.
-        bool landed = false;
-        bool ever_landed = false;
-        bool sized_elsewhere = false;
         const auto answered = [&] {
-            reading = read_window(display_, window_, monitor_.monitor);
-            landed = !reading || (reading->frames == asked_with &&
-                                  has_landed(reading->visible, plan.expected, hints));
-            ever_landed = ever_landed || landed;
-            sized_elsewhere = !landed && reading->frames == asked_with &&
-                              reading->visible != before &&
-                              has_size(reading->visible, plan.expected, hints);
-            return landed || sized_elsewhere || !reading->same_published(published);
+            return attempt.check(read_window(display_, window_, monitor_.monitor)) !=
+                   AttemptState::pending;
         };
-        const auto ask_again = [&] {
-            // A window manager slower than the limit may still have the
-            // window in a state that makes it ignore the placement.
-            const WmState again = leave_maximized_and_fullscreen(watch);
-            if (again.maximized || again.fullscreen) answered();
-            if (!reading) return false;
-            if (reading->frames != asked_with) {
-                asked_with = reading->frames;
-                published = *reading;
-                plan = plan_placement(target, asked_with, hints, reading->geometry.border,
-                                      monitor_.area);
-            } else if (sized_elsewhere) {
-                plan = shifted(plan, plan.expected.x - reading->visible.x,
-                               plan.expected.y - reading->visible.y);
-            } else if (reading->visible == before) {
-                // Not moved at all: ignored. The next way, if there is one;
-                // a window manager that refuses every way keeps the window
-                // where it is (a tiling one, out of fullscreen where its
-                // tiling puts it) and gets back the state it was taken out
-                // of: the snap leaves the window as it was.
-                if (++way == ways.size()) {
-                    if (!ever_landed) restore(left, watch);
-                    return false;
-                }
+        const auto landed = [&] { return answered() && attempt.done(); };
+        for (;;) {
+            if (watch.wait(answered, wm_limit) &&
+                attempt.state() == AttemptState::sized_elsewhere) {
+                watch.wait_unless_quiet(landed, settle_quiet, wm_limit);
             }
-            before = reading->visible;
-            send(ways[way], plan);
-            return true;
-        };
-        for (int asked = 1;; ++asked) {
-            if (watch.wait(answered, wm_limit) && sized_elsewhere) {
-                watch.wait_unless_quiet([&] { return answered() && landed; }, settle_quiet,
-                                        wm_limit);
-            }
-            if (landed) break;
-            if (asked == max_requests) {
+            if (attempt.done()) break;
+            if (attempt.requests() == max_requests) {
                 // Moved by every answer, never onto the region: a tiling
                 // window manager putting it back into its tile. It keeps
                 // the state it was taken out of, as when every way is
                 // ignored.
-                if (!ever_landed) restore(left, watch);
+                if (!attempt.ever_landed()) restore(left, watch);
                 return;
             }
-            if (!ask_again()) return;
+            if (!ask_again(attempt, left, watch)) return;
         }
         // A window just out of a state may have its decorations or its
         // shadow put back in a later step; placed once more then.
-        const auto still_landed = [&] { return answered() && landed; };
-        if (left_state && !watch.wait_settled(still_landed, settle_quiet, wm_limit) &&
-            ask_again()) {
+        if (left_state && !watch.wait_settled(landed, settle_quiet, wm_limit) &&
+            ask_again(attempt, left, watch)) {
             watch.wait(answered, wm_limit);
         }
     }
 
   private:
-    void send(PlacementRequest way, const Placement& plan) {
-        if (way == PlacementRequest::net_moveresize_window) {
-            request_move_resize(display_, window_, plan.ewmh);
+    void send(const PlacementAsk& ask) {
+        if (ask.way == PlacementRequest::net_moveresize_window) {
+            request_move_resize(display_, window_, ask.plan.ewmh);
         } else {
-            request_configure(display_, window_, plan.configure);
+            request_configure(display_, window_, ask.plan.configure);
         }
+    }
+
+    // Sends the attempt's next request; false when there is none left. A
+    // window manager that refuses every way keeps the window where it is (a
+    // tiling one, out of fullscreen where its tiling puts it) and gets back
+    // the state it was taken out of: the snap leaves the window as it was.
+    bool ask_again(PlacementAttempt& attempt, const WmState& left, WindowWatch& watch) {
+        // A window manager slower than the limit may still have the window
+        // in a state that makes it ignore the placement.
+        const WmState again = leave_maximized_and_fullscreen(watch);
+        if (again.maximized || again.fullscreen) {
+            attempt.check(read_window(display_, window_, monitor_.monitor));
+        }
+        const auto ask = attempt.next_request();
+        if (!ask) {
+            if (!attempt.ever_landed()) restore(left, watch);
+            return false;
+        }
+        send(*ask);
+        return true;
     }
 
     // One change of state at a time: enlightenment, asked for the next
