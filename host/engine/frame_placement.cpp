@@ -4,6 +4,7 @@
 #include "frame_placement.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace qm::x11 {
 namespace {

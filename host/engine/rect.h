@@ -37,7 +37,8 @@ constexpr std::int32_t bottom_of(const Rect& r) noexcept {
     return wrapping_add(r.y, r.height);
 }
 
-// Right and bottom lie one past the last pixel.
+// As a rectangle, right and bottom lie one past the last pixel; as
+// thicknesses (a frame's extents), each is the width of its side.
 template <typename T>
 struct BasicEdges {
     T left = 0;
