@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace qm::test {
@@ -19,5 +20,12 @@ namespace qm::test {
 std::optional<std::vector<unsigned long>> read_property32(Display* display, Window window,
                                                           Atom property, Atom type,
                                                           long max_items = 1 << 16);
+
+// The bytes of `property` on `window` (format 8: a STRING or UTF8_STRING
+// text), as they are: at most `max_units` 32-bit units of them (Xlib's unit
+// of length). nullopt when the window has no such property (or has
+// vanished); empty when it is of another type or format.
+std::optional<std::string> read_property8(Display* display, Window window, Atom property, Atom type,
+                                          long max_units = 1 << 16);
 
 }  // namespace qm::test

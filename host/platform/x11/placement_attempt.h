@@ -3,7 +3,7 @@
 // window says about it. Pure: x11_window_control.cpp reads the window, sends
 // the requests and waits for the window manager; this decides what a
 // reading means and what to ask next, and is tested without a display
-// (tests/platform/x11/x11_shapes_test.cpp).
+// (tests/platform/x11/placement_attempt_test.cpp).
 //
 // A reading answers the placement when the window has landed, or when it is
 // worth asking again: the published frames the request was computed with
@@ -21,7 +21,7 @@
 #include <optional>
 #include <vector>
 
-#include "placement.h"
+#include "frame_placement.h"
 #include "rect.h"
 #include "snap_layout.h"
 

@@ -24,7 +24,7 @@
 //    RandR; GDK's answers apply the whole screen's work area to the primary
 //    monitor only and are rounded by GDK_SCALE.
 //  - What other clients publish (frame extents, size hints, work areas) is
-//    judged before it is used (placement.h, work_area.h): what no real
+//    judged before it is used (frame_placement.h, work_area.h): what no real
 //    window could have is passed over for the plain rule.
 //  - Window managers ignore move/resize requests for maximized and
 //    fullscreen windows, so such a window leaves those states first, one at
@@ -67,8 +67,8 @@
 #include <vector>
 
 #include "active_window_model.h"
+#include "frame_placement.h"
 #include "nearest_monitor.h"
-#include "placement.h"
 #include "placement_attempt.h"
 #include "snap_steps.h"
 #include "window_watch.h"
@@ -111,7 +111,7 @@ std::optional<WindowReading> read_window(GdkDisplay* display, XWindowId window,
     if (!geometry) return std::nullopt;
     const FrameReadings readings = frame_readings(display, window, *geometry);
     const Frames frames = judge_frames(readings, geometry->client, monitor);
-    const FrameExtents e = frames.visible();
+    const Edges e = frames.visible();
     const Rect& c = geometry->client;
     return WindowReading{readings, frames,
                          Rect{wrapping_sub(c.x, e.left), wrapping_sub(c.y, e.top),
@@ -183,7 +183,7 @@ class X11Desktop final : public Desktop {
         const bool left_state = left.maximized || left.fullscreen;
         const auto first = read_window(display_, window_, monitor_.monitor);
         if (!first) return;
-        if (first->frames.shadow != FrameExtents{}) announce_shadow_again(display_, window_);
+        if (first->frames.shadow != Edges{}) announce_shadow_again(display_, window_);
         const SizeHints hints = judge_hints(raw_hints, first->frames.visible(), monitor_.monitor);
         PlacementAttempt attempt(target, hints, monitor_.area, std::move(ways), *first);
         const auto ask = attempt.first_request(left_state);
@@ -281,8 +281,7 @@ class X11Desktop final : public Desktop {
                 [&] {
                     const WmState now = wm_state(display_, window_);
                     const auto r = read_window(display_, window_, monitor_.monitor);
-                    return !now.maximized && !now.fullscreen &&
-                           (!r || r->frames.shadow != FrameExtents{});
+                    return !now.maximized && !now.fullscreen && (!r || r->frames.shadow != Edges{});
                 },
                 wm_limit);
         }

@@ -213,13 +213,16 @@ std::optional<XWindowId> top_level(Display* x, XWindowId window) {
 // the client window's inside. Read as the client's place inside the frame,
 // which the window manager's moves leave alone, so that a move between two
 // reads cannot show as a frame.
-FrameExtents frame_window_extents(Display* x, XWindowId window, const ClientGeometry& geometry) {
+Edges frame_window_extents(Display* x, XWindowId window, const ClientGeometry& geometry) {
     const Rect& c = geometry.client;
     const auto frame = top_level(x, window);
     if (!frame) return {};
     // Not reparented: its own border is all there is.
     if (*frame == window) {
-        return {geometry.border, geometry.border, geometry.border, geometry.border};
+        return {.left = geometry.border,
+                .top = geometry.border,
+                .right = geometry.border,
+                .bottom = geometry.border};
     }
     Window root = 0;
     int ignored_x = 0;
@@ -241,8 +244,10 @@ FrameExtents frame_window_extents(Display* x, XWindowId window, const ClientGeom
     };
     const std::int64_t left = std::int64_t{inside_x} + border;
     const std::int64_t top = std::int64_t{inside_y} + border;
-    return {narrow(left), narrow(std::int64_t{width} + 2 * std::int64_t{border} - left - c.width),
-            narrow(top), narrow(std::int64_t{height} + 2 * std::int64_t{border} - top - c.height)};
+    return {.left = narrow(left),
+            .top = narrow(top),
+            .right = narrow(std::int64_t{width} + 2 * std::int64_t{border} - left - c.width),
+            .bottom = narrow(std::int64_t{height} + 2 * std::int64_t{border} - top - c.height)};
 }
 
 }  // namespace
@@ -292,7 +297,7 @@ void announce_shadow_again(GdkDisplay* display, XWindowId window) {
                     &nothing, 0);
 }
 
-std::optional<Rect> visible_rect(GdkDisplay* display, XWindowId window, const FrameExtents& e) {
+std::optional<Rect> visible_rect(GdkDisplay* display, XWindowId window, const Edges& e) {
     const auto geometry = client_geometry(display, window);
     if (!geometry) return std::nullopt;
     const Rect& c = geometry->client;

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "placement.h"
+#include "frame_placement.h"
 #include "rect.h"
 #include "snap_layout.h"
 #include "work_area.h"
@@ -73,7 +73,7 @@ struct ClientGeometry {
 std::optional<ClientGeometry> client_geometry(GdkDisplay* display, XWindowId window);
 
 // What the window's properties and its frame window say about its frames
-// (placement.h judges them). `geometry` is the window's own, just read.
+// (frame_placement.h judges them). `geometry` is the window's own, just read.
 FrameReadings frame_readings(GdkDisplay* display, XWindowId window, const ClientGeometry& geometry);
 
 // Whether the window draws a shadow of its own where a compositor shows one:
@@ -90,8 +90,7 @@ void announce_shadow_again(GdkDisplay* display, XWindowId window);
 
 // The window's visible rectangle on the root window: its client window's
 // geometry widened by `visible` extents. nullopt for a vanished window.
-std::optional<Rect> visible_rect(GdkDisplay* display, XWindowId window,
-                                 const FrameExtents& visible);
+std::optional<Rect> visible_rect(GdkDisplay* display, XWindowId window, const Edges& visible);
 
 struct WmState {
     bool maximized = false;  // either _NET_WM_STATE_MAXIMIZED_HORZ or _VERT
@@ -104,8 +103,8 @@ WmState wm_state(GdkDisplay* display, XWindowId window);
 void request_state(GdkDisplay* display, XWindowId window, bool add, const char* first,
                    const char* second);
 
-// WM_NORMAL_HINTS and the window's gravity (placement.h), each size kept
-// to what an X window can be (0 ... 32767); placement.h judges them.
+// WM_NORMAL_HINTS and the window's gravity (frame_placement.h), each size kept
+// to what an X window can be (0 ... 32767); frame_placement.h judges them.
 SizeHints size_hints(GdkDisplay* display, XWindowId window);
 
 // The monitors in device pixels, as RandR lists them; the whole screen when
@@ -120,7 +119,7 @@ WorkAreaSources work_area_sources(GdkDisplay* display);
 // Whether the window manager lists `atom` in _NET_SUPPORTED.
 bool advertises(GdkDisplay* display, const char* atom);
 
-// Sends a placement (placement.h): _NET_MOVERESIZE_WINDOW as a pager, so
+// Sends a placement (frame_placement.h): _NET_MOVERESIZE_WINDOW as a pager, so
 // without focus-stealing checks, with north-west gravity; or a plain
 // ConfigureRequest on the client window, which a window manager takes as the
 // client's own request and a server without one applies as it is.

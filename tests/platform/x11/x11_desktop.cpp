@@ -96,19 +96,7 @@ void XDesktop::set_name(Window window, const std::string& name) {
 }
 
 std::optional<std::string> XDesktop::name(Window window) {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display_, window, atom("_NET_WM_NAME"), 0, 1 << 16, False,
-                           atom("UTF8_STRING"), &type, &format, &count, &after, &data) != Success ||
-        data == nullptr) {
-        return std::nullopt;
-    }
-    std::string text(reinterpret_cast<const char*>(data), count);
-    XFree(data);
-    return text;
+    return read_property8(display_, window, atom("_NET_WM_NAME"), atom("UTF8_STRING"));
 }
 
 Window XDesktop::create_top_dock(int height) {

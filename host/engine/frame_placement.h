@@ -1,8 +1,11 @@
 // Where a snap puts a window's visible frame on X11, and what it asks the
-// window manager for to get it there: pure arithmetic over what the X server
-// says about the window (x_window.cpp reads it), so it is tested without a
-// display (tests/platform/x11/x11_shapes_test.cpp). x11_window_control.cpp sends
-// the requests and checks where the window landed.
+// window manager for to get it there: the arithmetic of ICCCM and EWMH
+// frames (_NET_FRAME_EXTENTS, _GTK_FRAME_EXTENTS, WM_NORMAL_HINTS, window
+// gravity) over what the X server says about the window. It is kept apart
+// from the X calls (the X11 backend's x_window.cpp reads the window,
+// x11_window_control.cpp sends the requests and checks where the window
+// landed) so that it is tested without a display
+// (tests/engine/frame_placement_test.cpp).
 //
 // Everything read here comes from other programs, and any client can write
 // any of it on any window: frame extents, size hints and the work area can
@@ -24,29 +27,22 @@
 
 namespace qm::x11 {
 
-// How far a window's visible frame reaches beyond its client window on each
-// side (negative: it stops inside it).
-struct FrameExtents {
-    std::int32_t left = 0;
-    std::int32_t right = 0;
-    std::int32_t top = 0;
-    std::int32_t bottom = 0;
-    friend bool operator==(const FrameExtents&, const FrameExtents&) = default;
-};
-
 // The two frames a window can have: the window manager's decorations
 // (outside the client window) and the invisible shadow a client draws around
 // its own decorations (inside it; GTK 3 and 4, Chromium). The visible frame
-// is the first less the second.
+// is the first less the second. Each is the thickness on each side (Edges):
+// how far the frame reaches beyond its client window (negative: it stops
+// inside it).
 struct Frames {
-    FrameExtents decorations;
-    FrameExtents shadow;
-    FrameExtents visible() const;
+    Edges decorations;
+    Edges shadow;
+    Edges visible() const;
     friend bool operator==(const Frames&, const Frames&) = default;
 };
 
-// Four CARDINALs of a frame-extents property (left, right, top, bottom), as
-// the X server holds them.
+// Four CARDINALs of a frame-extents property in the property's order (left,
+// right, top, bottom, unlike Edges), as the X server holds them; judged and
+// put into Edges by one function of frame_placement.cpp.
 using Cardinals4 = std::array<std::uint32_t, 4>;
 
 // What the X server says about a window's frames, unjudged.
@@ -57,7 +53,7 @@ struct FrameReadings {
     // client window: the decorations of a window manager that publishes
     // none (pekwm reparents, cwm and the tiling ones draw an X border on the
     // client itself).
-    FrameExtents frame_window;
+    Edges frame_window;
     // _GTK_FRAME_EXTENTS: the shadow a client draws inside its window.
     std::optional<Cardinals4> gtk_frame_extents;
     // A compositing manager runs (_NET_WM_CM_S<screen> has an owner). Only
@@ -90,7 +86,7 @@ struct SizeHints {
 // The hints a placement counts with on `monitor`, for a window whose visible
 // frame adds `visible` to its client size: each one no window could have
 // there is dropped.
-SizeHints judge_hints(const SizeHints& raw, const FrameExtents& visible, const Rect& monitor);
+SizeHints judge_hints(const SizeHints& raw, const Edges& visible, const Rect& monitor);
 
 // _NET_MOVERESIZE_WINDOW with north-west gravity: the corner of the
 // decorations, and the client window's size.

@@ -1,9 +1,10 @@
-// See placement.h. Sums are formed in 64 bits: the target comes unclamped
+// See frame_placement.h. Sums are formed in 64 bits: the target comes unclamped
 // from the layout, and every judged extent and hint is small, so no result
 // leaves 32 bits; the conversions back say where that is relied on.
-#include "placement.h"
+#include "frame_placement.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace qm::x11 {
 namespace {
@@ -23,7 +24,7 @@ bool extent_fits(std::int64_t value, std::int32_t monitor_size) {
     return value >= 0 && value <= std::max(monitor_size, 0) / extent_share;
 }
 
-std::optional<FrameExtents> judged(const FrameExtents& e, const Rect& monitor) {
+std::optional<Edges> judged(const Edges& e, const Rect& monitor) {
     if (!extent_fits(e.left, monitor.width) || !extent_fits(e.right, monitor.width) ||
         !extent_fits(e.top, monitor.height) || !extent_fits(e.bottom, monitor.height)) {
         return std::nullopt;
@@ -31,16 +32,16 @@ std::optional<FrameExtents> judged(const FrameExtents& e, const Rect& monitor) {
     return e;
 }
 
-std::optional<FrameExtents> judged(const std::optional<Cardinals4>& c, const Rect& monitor) {
-    // CARDINALs beyond 2^31 are no extent either; the bound catches them
-    // before the conversion.
+// The one place a frame-extents property's order (left, right, top, bottom)
+// is read. CARDINALs beyond 2^31 are no extent either; the bound catches them
+// before the conversion.
+std::optional<Edges> judged(const std::optional<Cardinals4>& c, const Rect& monitor) {
     if (!c || std::any_of(c->begin(), c->end(), [](std::uint32_t v) { return v > INT32_MAX; })) {
         return std::nullopt;
     }
-    return judged(
-        FrameExtents{static_cast<std::int32_t>((*c)[0]), static_cast<std::int32_t>((*c)[1]),
-                     static_cast<std::int32_t>((*c)[2]), static_cast<std::int32_t>((*c)[3])},
-        monitor);
+    const auto side = [&c](std::size_t i) { return static_cast<std::int32_t>((*c)[i]); };
+    return judged(Edges{.left = side(0), .top = side(2), .right = side(1), .bottom = side(3)},
+                  monitor);
 }
 
 // One dimension of the client size as the hints allow it: within the
@@ -83,9 +84,11 @@ constexpr std::int32_t static_gravity = 10;
 
 }  // namespace
 
-FrameExtents Frames::visible() const {
-    return {decorations.left - shadow.left, decorations.right - shadow.right,
-            decorations.top - shadow.top, decorations.bottom - shadow.bottom};
+Edges Frames::visible() const {
+    return {.left = decorations.left - shadow.left,
+            .top = decorations.top - shadow.top,
+            .right = decorations.right - shadow.right,
+            .bottom = decorations.bottom - shadow.bottom};
 }
 
 Frames judge_frames(const FrameReadings& readings, const Rect& client, const Rect& monitor) {
@@ -106,7 +109,7 @@ Frames judge_frames(const FrameReadings& readings, const Rect& client, const Rec
     return frames;
 }
 
-SizeHints judge_hints(const SizeHints& raw, const FrameExtents& visible, const Rect& monitor) {
+SizeHints judge_hints(const SizeHints& raw, const Edges& visible, const Rect& monitor) {
     SizeHints hints = raw;
     const auto room_in = [](std::int32_t monitor_size, std::int32_t near, std::int32_t far) {
         return std::max<std::int64_t>(0, std::int64_t{monitor_size} - near - far);
@@ -128,7 +131,7 @@ SizeHints judge_hints(const SizeHints& raw, const FrameExtents& visible, const R
 
 Placement plan_placement(const Rect& target, const Frames& frames, const SizeHints& hints,
                          std::int32_t border, const WorkArea& area) {
-    const FrameExtents e = frames.visible();
+    const Edges e = frames.visible();
     const std::int64_t horizontal = std::int64_t{e.left} + e.right;
     const std::int64_t vertical = std::int64_t{e.top} + e.bottom;
     const std::int64_t client_width =

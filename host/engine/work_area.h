@@ -1,6 +1,9 @@
 // The work area of one monitor on X11, as the window manager itself computes
-// it for its own Maximize. Pure arithmetic over what the desktop publishes,
-// so it is tested without a display; x_window.cpp reads the inputs.
+// it for its own Maximize: the arithmetic of the EWMH work-area properties
+// and struts (and mutter's per-monitor areas) over what the desktop
+// publishes. It is kept apart from the X calls (the X11 backend's
+// x_window.cpp reads the inputs) so that it is tested without a display
+// (tests/engine/work_area_test.cpp).
 //
 // In order of trust:
 //  1. _GTK_WORKAREAS_D<n>: one rectangle per monitor, published by mutter

@@ -1,6 +1,8 @@
 // See nearest_monitor.h. Everything is computed in 64 bits: X coordinates are
 // 16-bit on the wire but GDK hands them over as int, and area products of two
-// 32-bit spans would overflow 32 bits.
+// 32-bit spans would overflow 32 bits. Each axis is a span of its own (the
+// overlap and the gap are measured along one axis at a time), taken from the
+// rectangle's 64-bit edges.
 #include "nearest_monitor.h"
 
 #include <algorithm>
@@ -15,10 +17,12 @@ struct Span1d {
 };
 
 Span1d horizontal(const Rect& b) {
-    return {b.x, std::int64_t{b.x} + std::max(b.width, 0)};
+    const WideEdges e = wide_edges_of(b);
+    return {e.left, e.right};
 }
 Span1d vertical(const Rect& b) {
-    return {b.y, std::int64_t{b.y} + std::max(b.height, 0)};
+    const WideEdges e = wide_edges_of(b);
+    return {e.top, e.bottom};
 }
 
 std::int64_t overlap(Span1d a, Span1d b) {

@@ -8,55 +8,44 @@
 namespace qm::x11 {
 namespace {
 
-struct Edges {
-    std::int64_t left;
-    std::int64_t top;
-    std::int64_t right;
-    std::int64_t bottom;
-};
-
-Edges edges_of(const Rect& r) {
-    return {r.x, r.y, std::int64_t{r.x} + std::max(r.width, 0),
-            std::int64_t{r.y} + std::max(r.height, 0)};
-}
-
-bool overlaps(const Edges& a, const Edges& b) {
+bool overlaps(const WideEdges& a, const WideEdges& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-Edges intersection(const Edges& a, const Edges& b) {
+WideEdges intersection(const WideEdges& a, const WideEdges& b) {
     return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
             std::min(a.bottom, b.bottom)};
 }
 
-std::int64_t area_of(const Edges& e) {
+std::int64_t area_of(const WideEdges& e) {
     return std::max<std::int64_t>(0, e.right - e.left) *
            std::max<std::int64_t>(0, e.bottom - e.top);
 }
 
-bool is_empty(const Edges& e) {
+bool is_empty(const WideEdges& e) {
     return e.right <= e.left || e.bottom <= e.top;
 }
 
 // Whether `area` keeps at least half of `monitor` across and down: less is
 // no dock's or panel's doing.
-bool keeps_half(const Edges& area, const Edges& monitor) {
+bool keeps_half(const WideEdges& area, const WideEdges& monitor) {
     return !is_empty(area) && (area.right - area.left) * 2 >= monitor.right - monitor.left &&
            (area.bottom - area.top) * 2 >= monitor.bottom - monitor.top;
 }
 
-WorkArea to_work_area(const Edges& e) {
+WorkArea to_work_area(const WideEdges& e) {
     // Inside a monitor, whose edges came from 32-bit values.
     return {static_cast<std::int32_t>(e.left), static_cast<std::int32_t>(e.top),
             static_cast<std::int32_t>(e.right), static_cast<std::int32_t>(e.bottom)};
 }
 
 // The published work area that covers most of the monitor, cut to it.
-std::optional<Edges> from_gtk_workareas(const Edges& monitor, const std::vector<Rect>& areas) {
-    std::optional<Edges> best;
+std::optional<WideEdges> from_gtk_workareas(const WideEdges& monitor,
+                                            const std::vector<Rect>& areas) {
+    std::optional<WideEdges> best;
     std::int64_t best_area = 0;
     for (const Rect& r : areas) {
-        const Edges cut = intersection(monitor, edges_of(r));
+        const WideEdges cut = intersection(monitor, wide_edges_of(r));
         if (area_of(cut) > best_area) {
             best = cut;
             best_area = area_of(cut);
@@ -73,11 +62,11 @@ std::int64_t bounded(std::int64_t v) {
 
 // Takes from `area` what one strut reserves on `monitor`. A side counts
 // where its band (thickness by its span along the edge) meets the monitor.
-void remove_strut(Edges& area, const Edges& monitor, const Strut& s, std::int64_t width,
+void remove_strut(WideEdges& area, const WideEdges& monitor, const Strut& s, std::int64_t width,
                   std::int64_t height) {
     const auto band = [&](std::int64_t left, std::int64_t top, std::int64_t right,
                           std::int64_t bottom) {
-        const Edges e{left, top, right, bottom};
+        const WideEdges e{left, top, right, bottom};
         return !is_empty(e) && overlaps(e, monitor);
     };
     const std::int64_t left = bounded(s[0]);
@@ -100,8 +89,8 @@ void remove_strut(Edges& area, const Edges& monitor, const Strut& s, std::int64_
 
 // How far the docks' struts reach in from each screen edge, whatever their
 // span along it: how window managers sum them into _NET_WORKAREA.
-Edges strut_insets(const std::vector<Strut>& struts) {
-    Edges insets{0, 0, 0, 0};
+WideEdges strut_insets(const std::vector<Strut>& struts) {
+    WideEdges insets{0, 0, 0, 0};
     for (const Strut& s : struts) {
         insets.left = std::max(insets.left, bounded(s[0]));
         insets.right = std::max(insets.right, bounded(s[1]));
@@ -116,10 +105,10 @@ Edges strut_insets(const std::vector<Strut>& struts) {
 // anyone can read: their _NET_WORKAREA reaches further in from an edge than
 // the docks' struts do. That space is taken from the monitors on that edge of
 // the screen, or from the one monitor the published area lies on.
-void remove_window_manager_panels(Edges& area, const Edges& monitor, const Rect& published,
+void remove_window_manager_panels(WideEdges& area, const WideEdges& monitor, const Rect& published,
                                   const std::vector<Strut>& struts, std::int64_t width,
                                   std::int64_t height) {
-    const Edges net = edges_of(published);
+    const WideEdges net = wide_edges_of(published);
     // Published for one monitor only (fvwm3 publishes the work area of the
     // monitor it last worked on, in that monitor's own coordinates): taken
     // where it spans the docks' area along one axis, as a panel along one
@@ -134,7 +123,7 @@ void remove_window_manager_panels(Edges& area, const Edges& monitor, const Rect&
         if (spans || only_monitor) area = intersection(area, net);
         return;
     }
-    const Edges docks = strut_insets(struts);
+    const WideEdges docks = strut_insets(struts);
     if (monitor.left == 0 && net.left > docks.left) area.left = std::max(area.left, net.left);
     if (monitor.top == 0 && net.top > docks.top) area.top = std::max(area.top, net.top);
     if (monitor.right == width && width - net.right > docks.right) {
@@ -173,21 +162,21 @@ Rect cardinal_rect(const std::array<std::uint32_t, 4>& items) {
 }
 
 WorkArea monitor_work_area(const Rect& monitor_rect, const WorkAreaSources& sources) {
-    const Edges monitor = edges_of(monitor_rect);
+    const WideEdges monitor = wide_edges_of(monitor_rect);
     if (sources.gtk_workareas) {
         const auto area = from_gtk_workareas(monitor, *sources.gtk_workareas);
         if (area && keeps_half(*area, monitor)) return to_work_area(*area);
     }
     if (sources.docks_known) {
-        Edges area = monitor;
+        WideEdges area = monitor;
         for (const Strut& s : sources.struts) {
-            Edges alone = monitor;
+            WideEdges alone = monitor;
             remove_strut(alone, monitor, s, sources.screen_width, sources.screen_height);
             if (!keeps_half(alone, monitor)) continue;
             remove_strut(area, monitor, s, sources.screen_width, sources.screen_height);
         }
         if (sources.net_workarea) {
-            Edges with_panels = area;
+            WideEdges with_panels = area;
             remove_window_manager_panels(with_panels, monitor, *sources.net_workarea,
                                          sources.struts, sources.screen_width,
                                          sources.screen_height);
@@ -196,7 +185,7 @@ WorkArea monitor_work_area(const Rect& monitor_rect, const WorkAreaSources& sour
         return to_work_area(keeps_half(area, monitor) ? area : monitor);
     }
     if (sources.net_workarea) {
-        const Edges cut = intersection(monitor, edges_of(*sources.net_workarea));
+        const WideEdges cut = intersection(monitor, wide_edges_of(*sources.net_workarea));
         if (keeps_half(cut, monitor)) return to_work_area(cut);
     }
     return to_work_area(monitor);

@@ -1,7 +1,9 @@
 // Which monitor a window belongs to, as Windows' MonitorFromWindow with
 // MONITOR_DEFAULTTONEAREST decides it: the monitor that the window's rectangle
 // overlaps most, or, for a window on no monitor, the one closest to it.
-// Pure arithmetic, so it is tested without a display.
+// The X11 backend's choice of a window's monitor among the monitors it reads,
+// kept apart from the X calls so that it is tested without a display
+// (tests/engine/nearest_monitor_test.cpp).
 #pragma once
 
 #include <cstddef>
