@@ -12,6 +12,9 @@
 // Start with the two tables: `clients` (what runs, and what a snap may do to
 // its size) and `known_differences` (where a window manager decides
 // otherwise, and what is checked there instead).
+//
+// QM_WM_QUICK_CLIENTS=1 leaves out the programs that take seconds to start
+// (Runs::one_monitor): the toolkits' and our own windows still run.
 // GoogleTest first: Xlib's macros (None, Bool) would rewrite its names.
 #include <gtest/gtest.h>
 
@@ -386,11 +389,13 @@ struct Matrix {
     // Whether the window manager names its active window (xmonad's
     // defaults do not).
     bool names_active = true;
+    // The slow programs left out (QM_WM_QUICK_CLIENTS=1).
+    bool quick_clients = false;
 };
 Matrix* run = nullptr;
 
 bool runs_here(const Client& c) {
-    return c.runs == Runs::everywhere || (!tiling() && !run->two_monitors);
+    return c.runs == Runs::everywhere || (!tiling() && !run->two_monitors && !run->quick_clients);
 }
 
 bool settle_until(const std::function<bool()>& done, int ms = 5000) {
@@ -588,6 +593,8 @@ class MatrixEnvironment : public ::testing::Environment {
         XDesktop& desktop = *run->desktop;
         run->two_monitors = desktop.monitors().size() > 1;
         run->names_active = desktop.supports("_NET_ACTIVE_WINDOW");
+        const char* quick = std::getenv("QM_WM_QUICK_CLIENTS");
+        run->quick_clients = quick != nullptr && std::string_view(quick) == "1";
         for (const Client& c : clients) {
             if (runs_here(c)) spawn_client(c);
         }
@@ -967,7 +974,8 @@ class Cell {
 TEST_P(WindowManagerMatrix, EveryActionLandsTheVisibleFrame) {
     const Client& c = GetParam();
     if (!runs_here(c)) {
-        GTEST_SKIP() << c.name << " runs under the stacking window managers, on one monitor";
+        GTEST_SKIP() << c.name << " runs under the stacking window managers, on one monitor"
+                     << (run->quick_clients ? ", and not with QM_WM_QUICK_CLIENTS=1" : "");
     }
     if (run->not_installed.count(c.name) != 0) GTEST_SKIP() << c.argv[0] << " is not installed";
     ASSERT_NE(run->windows[c.name], 0U) << c.name << " did not map a window";
