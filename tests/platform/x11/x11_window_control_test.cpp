@@ -40,6 +40,7 @@
 #include "commands.h"
 #include "gtk_client_window.h"
 #include "platform.h"
+#include "program_end.h"
 #include "snap_layout.h"
 #include "x11_desktop.h"
 #include "x_property.h"
@@ -199,10 +200,7 @@ TEST_F(X11WindowControlTest, EveryActionPlacesXterm) {
     ASSERT_EQ(posix_spawnp(&pid, "xterm", nullptr, nullptr, argv.data(), environ), 0);
     struct Reaper {
         pid_t pid;
-        ~Reaper() {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
+        ~Reaper() { end_program(pid); }
     } reaper{pid};
 
     std::optional<Window> found;

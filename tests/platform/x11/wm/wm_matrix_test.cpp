@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "platform.h"
+#include "program_end.h"
 #include "snap_layout.h"
 #include "x11_desktop.h"
 
@@ -364,12 +365,7 @@ SnapRect within_limits(const SnapRect& region, const XDesktop::SizeLimits& limit
 // runs its office in a child process), ended with it.
 struct Program {
     pid_t pid = 0;
-    ~Program() {
-        if (pid > 0) {
-            kill(-pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
+    ~Program() { end_program(pid, true); }
 };
 
 // Everything the run shares: the desktop, the reference work areas, the
