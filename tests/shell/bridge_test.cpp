@@ -5,8 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstddef>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +19,7 @@
 
 #include "bridge.h"
 #include "bridge_scripts.h"
+#include "fault_bound.h"
 
 namespace qm {
 namespace {
@@ -327,7 +328,7 @@ TEST(BridgeLimits, EveryMessageWithAnIdIsAnsweredOnce) {
 
 // The widest message the bridge reads: as many empty objects as fit in
 // max_message_size. Reading is linear in the text, so it takes tens of
-// milliseconds (hundreds under the sanitizers); a reader that rescans a
+// milliseconds (seconds under the sanitizers); a reader that rescans a
 // container after each of its members took half a minute. The bound is
 // that of a fault, far from the figure, which bench/core measures.
 TEST(BridgeLimits, TheWidestMessageIsReadInLinearTime) {
@@ -338,9 +339,9 @@ TEST(BridgeLimits, TheWidestMessageIsReadInLinearTime) {
     text += "]}}";
     ASSERT_LE(text.size(), max_message_size);
     Fixture f;
-    const auto start = std::chrono::steady_clock::now();
+    const std::clock_t start = std::clock();
     const Json got = f.send(app_page, text);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_LT(qm::test::cpu_seconds_since(start), qm::test::fault_bound_seconds);
     ASSERT_EQ(got["ok"], true) << got.dump().substr(0, 200);
     EXPECT_EQ(got["value"]["list"].size(), objects);
 }

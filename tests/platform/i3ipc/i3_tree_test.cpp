@@ -10,11 +10,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <ctime>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "fault_bound.h"
 
 namespace qm::i3ipc {
 namespace {
@@ -281,18 +283,19 @@ TEST(ReadFocusedContainer, TheWorkAreaAndEveryFrameSentBackLieOnTheOutput) {
 }
 
 // The widest tree read: as many empty objects as fit in max_reply_size
-// beside the focused window. Read in linear time (tens of milliseconds; a
-// reader that rescanned a container after each member took minutes); the
-// bound is that of a fault, the figure is bench/core's.
+// beside the focused window. Read in linear time (half a second, seconds
+// under the sanitizers; a reader that rescanned a container after each
+// member took minutes); the bound is that of a fault, the figure is
+// bench/core's.
 TEST(ReadFocusedContainer, TheWidestTreeIsReadInLinearTime) {
     const std::string window = i3_tree({i3_window({{"focused", true}})});
     std::string tree = R"({"type":"root","nodes":[)";
     while (tree.size() + window.size() + 8 < max_reply_size) tree += "{},";
     tree += window + "]}";
     ASSERT_LE(tree.size(), max_reply_size);
-    const auto start = std::chrono::steady_clock::now();
+    const std::clock_t start = std::clock();
     const std::optional<FocusedContainer> read = read_focused_container(tree, Dialect::i3);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_LT(qm::test::cpu_seconds_since(start), qm::test::fault_bound_seconds);
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->title, "xterm");
 }
